@@ -1,0 +1,3 @@
+#include "rinterface/vlm_interface.h"
+
+VLMInterface::VLMInterface() = default;

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Installs the Debian packages that the build, the tests and `make run` need,
+# when any is missing. Idempotent: does nothing when everything is present.
+set -eu
+
+PACKAGES="g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+r-base-dev r-cran-rcpp r-cran-testthat r-cran-survival qpdf zip unzip"
+
+missing=""
+for pkg in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $pkg"
+    fi
+done
+
+if [ -z "$missing" ]; then
+    exit 0
+fi
+
+echo "install-deps: installing$missing"
+if [ "$(id -u)" -eq 0 ]; then
+    SUDO=""
+elif command -v sudo >/dev/null 2>&1; then
+    SUDO="sudo"
+else
+    echo "install-deps: missing packages:$missing (run as root to install them)" >&2
+    exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing
