@@ -1,0 +1,32 @@
+// Plain text helpers shared by the configuration-file driver, the console front end
+// and the R interface: numeric-text checks, comma-separated values, path joining and
+// ASCII case conversion. Stateless; "C" locale rules throughout.
+#ifndef VELMORA_LEGACY_TEXT_UTILS_H
+#define VELMORA_LEGACY_TEXT_UTILS_H
+
+// Decimal digits only (the empty text counts), not above 2147483647. No sign.
+bool IsPosLongInt(const char* s);
+// Decimal digits only (the empty text counts), not above 32767. No sign.
+bool IsPosShortInt(const char* s);
+// IsPosLongInt and a value from 1 to 10000000.
+bool IsValidNumReps(const char* s);
+// "-1" exactly, or IsPosLongInt.
+bool IsValidSeed(const char* s);
+
+// Number of non-empty comma-separated fields (0 for a null text).
+int CountVectorValues(const char* s);
+// Copies non-empty field number `index` (from 0) of `list` into `dst`, which must
+// hold it; an index past the last field gives the empty text.
+void LoadValue(char* dst, const char* list, int index);
+
+// New text (release with delete[]): `folder`, the platform separator unless the
+// folder already ends in one, then `name`. An empty folder gives `name` alone.
+char* AssignFilename(const char* folder, const char* name);
+
+// In-place ASCII case conversion; returns `s`.
+char* Str_toupper(char* s);
+char* Str_tolower(char* s);
+
+short min(short a, short b);
+
+#endif
