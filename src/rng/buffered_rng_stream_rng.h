@@ -1,0 +1,65 @@
+// Serves the four streams of an RngStreamRNG from blocks of pre-drawn uniforms:
+// the same numbers in the same order per stream, but a draw is an array read and
+// the generator arithmetic runs in tight refill loops.
+#ifndef VELMORA_RNG_BUFFERED_RNG_STREAM_RNG_H
+#define VELMORA_RNG_BUFFERED_RNG_STREAM_RNG_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "rng/named_stream.h"
+#include "rng/rng_stream.h"
+#include "rng/rng_stream_rng.h"
+#include "rng/rng_strategy.h"
+
+class BufferedRngStreamRNG final : public RNG_Strategy {
+  public:
+    // `wrapped` must be initialised and `blockSize` at least 1; the blocks are
+    // allocated here and nothing is drawn yet. With `ownsWrapped` the wrapped
+    // strategy is destroyed with this one, or at once if construction fails.
+    BufferedRngStreamRNG(RngStreamRNG* wrapped, std::uint64_t blockSize, bool ownsWrapped);
+    ~BufferedRngStreamRNG() override;
+    BufferedRngStreamRNG(const BufferedRngStreamRNG&) = delete;
+    BufferedRngStreamRNG& operator=(const BufferedRngStreamRNG&) = delete;
+
+    // Re-initialises the wrapped strategy with its default seed and empties the blocks.
+    void initialize() override;
+
+    double getInitiationRand() override { return buffers_[kInitiationStream].Next(); }
+    double getCessationRand() override { return buffers_[kCessationStream].Next(); }
+    double getMortalityRand() override { return buffers_[kMortalityStream].Next(); }
+    double getIndividualRand() override { return buffers_[kIndividualStream].Next(); }
+
+    // The next three forward to the wrapped strategy and leave the blocks alone:
+    // values already buffered are still handed out first, and the fingerprint
+    // shows the streams as of the last refill.
+    void resetStrategy() override;
+    void writeRNGState() override;
+    void incrementSubstreams() override;
+    std::vector<double> getRNGStateFingerprint() override;
+
+  private:
+    struct StreamBuffer {
+        double* values = nullptr;  // `size` slots inside the strategy's block storage
+        std::uint64_t position = 0;
+        std::uint64_t size = 0;
+        RngStream* source = nullptr;  // belongs to the wrapped strategy
+
+        double Next() {
+            if (position < size) return values[position++];
+            return Refill();
+        }
+        double Refill();
+    };
+
+    void AttachEmptyBuffers();
+
+    RngStreamRNG* wrapped_;
+    bool ownsWrapped_;
+    std::uint64_t blockSize_;
+    std::unique_ptr<double[]> storage_;
+    StreamBuffer buffers_[kNamedStreamCount];
+};
+
+#endif
