@@ -2,6 +2,7 @@
 // accessors of Smoking_Simulator.
 #include <cstring>
 
+#include "engine/person_errors.h"
 #include "engine/smoking_simulator.h"
 #include "platform/console.h"
 
@@ -41,8 +42,8 @@ void Smoking_Simulator::Init() {
 void Smoking_Simulator::ApplyImmediateCessation(short immCessYear) {
     // A zero year switches immediate cessation off; any other year switches it
     // on (the drivers check the range).
-    if (immCessYear != 0 || (immCessYear >= wMIN_IMMEDIATE_CESSATION_YEAR &&
-                             immCessYear <= wSIM_CUTOFF_YEAR)) {
+    if (immCessYear != 0 ||
+        (immCessYear >= wMIN_IMMEDIATE_CESSATION_YEAR && immCessYear <= wSIM_CUTOFF_YEAR)) {
         gwImmCessYear = immCessYear;
         gbImmCessation = true;
     }
@@ -52,6 +53,9 @@ Smoking_Simulator::Smoking_Simulator(VovazarEvizudadeSharedData* data, short out
                                      short immCessYear) {
     Init();
     try {
+        if (data == nullptr) {
+            throw SimException("Error", "No shared data supplied to the simulator.", GENERAL_ERROR);
+        }
         gpSharedData = data;
         gbOwnsTables = false;
         data->giRefCount.fetch_add(1, std::memory_order_relaxed);
@@ -129,6 +133,8 @@ void Smoking_Simulator::Free() {
 }
 
 void Smoking_Simulator::setRNGStrategy(RNG_Strategy* strategy) {
+    // Installing the current strategy again must not destroy it.
+    if (strategy == gpRNG) return;
     delete gpRNG;
     gpRNG = strategy;
 }
@@ -142,7 +148,7 @@ void Smoking_Simulator::SetOutputType(short type) {
 }
 
 short Smoking_Simulator::GetMinYearOfBirth() {
-    if (gwYOBCohortStartYrs == nullptr) {
+    if (gwYOBCohortStartYrs == nullptr || gwNumCohorts < 1) {
         throw SimException("GetMinYearOfBirth()",
                            "Call to start year of birth cohort values (gwYOBCohortStartYrs) "
                            "prior to initialization.",
@@ -152,7 +158,7 @@ short Smoking_Simulator::GetMinYearOfBirth() {
 }
 
 short Smoking_Simulator::GetMaxYearOfBirth() {
-    if (gwYOBCohortEndYrs == nullptr) {
+    if (gwYOBCohortEndYrs == nullptr || gwNumCohorts < 1) {
         throw SimException("GetMaxYearOfBirth()",
                            "Call to end year of birth cohort values (gwYOBCohortEndYrs) "
                            "prior to initialization.",
@@ -162,6 +168,7 @@ short Smoking_Simulator::GetMaxYearOfBirth() {
 }
 
 void Smoking_Simulator::OversamplePRNGs() {
+    RequireStrategyInstalled(gpRNG);
     int draws = (gwInitAge == kNotApplicable) ? 20 : 19;
     for (int i = 0; i < draws; ++i) gpRNG->getIndividualRand();
 }

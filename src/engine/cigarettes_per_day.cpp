@@ -1,0 +1,117 @@
+// Cigarettes per day at each smoking age: one category draw per CPD age from the
+// first smoking year on, turned into cigarettes through the category table.
+#include <vector>
+
+#include "engine/cpd_category_draw.h"
+#include "engine/person_errors.h"
+#include "engine/smoking_simulator.h"
+
+namespace {
+
+constexpr double kCigarettesByCategory[] = {3.0, 10.0, 20.0, 30.0, 40.0, 60.0};
+constexpr int kNumCategoryValues = sizeof kCigarettesByCategory / sizeof(double);
+constexpr int kNoCategory = -999;
+constexpr int kLastListedAge = 99;
+
+double CigarettesForCategory(int category) {
+    return (category >= 0 && category < kNumCategoryValues) ? kCigarettesByCategory[category] : 3.0;
+}
+
+// Per-thread scratch, grown to the largest size seen and kept for the life of
+// the thread, so persons after the first allocate nothing.
+struct CpdScratch {
+    std::vector<int> categories;     // one per CPD age
+    std::vector<double> columnLeft;  // one per category
+
+    void Size(int numAges, int numCategories) {
+        if (categories.size() < static_cast<std::size_t>(numAges)) categories.resize(numAges);
+        if (columnLeft.size() < static_cast<std::size_t>(numCategories)) {
+            columnLeft.resize(numCategories);
+        }
+    }
+};
+
+CpdScratch& ThreadScratch() {
+    thread_local CpdScratch scratch;
+    return scratch;
+}
+
+}  // namespace
+
+void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
+    try {
+        const int numCategories = gwNumSmokingGrps;
+        if (numCategories < 1) {
+            throw SimException("Error",
+                               "Invalid gwNumSmokingGrps value (must be > 0). CPD data may not "
+                               "have loaded correctly.",
+                               GENERAL_ERROR);
+        }
+        const int numAges = giCPDCohortStride / numCategories;
+        if (numAges < 1) {
+            throw SimException("Error",
+                               "No cigarettes per day ages loaded. CPD data may not have loaded "
+                               "correctly.",
+                               GENERAL_ERROR);
+        }
+        CpdScratch& scratch = ThreadScratch();
+        scratch.Size(numAges, numCategories);
+        if (gwInitAge == kNotApplicable) {
+            throw SimException("Error",
+                               "CalcCigarettesPerDay should not be called for \nindividuals "
+                               "that do not initiate smoking.\n",
+                               GENERAL_ERROR);
+        }
+        const int cohort = FindCohort(gwYOB);
+        if (cohort < 0) ThrowInvalidYearOfBirth(gwYOB);
+        const double* dist = gdCPDProbs + gwRace * giCPDRaceStride + gwSex * giCPDSexStride +
+                             cohort * giCPDCohortStride;
+
+        // The first CPD age drawn is the first smoking year, or the first CPD age
+        // when the CPD table starts above the initiation age; either way it has no
+        // previous category and is drawn from its own distribution.
+        int* categories = scratch.categories.data();
+        const int firstDrawn = gwInitAge > giMinCPDAge ? gwInitAge - giMinCPDAge : 0;
+        for (int i = 0; i < firstDrawn && i < numAges; ++i) categories[i] = kNoCategory;
+        int previous = kNoCategory;
+        for (int i = firstDrawn; i < numAges; ++i) {
+            const double u = gpRNG->getIndividualRand();
+            const double* thisYear = dist + i * numCategories;
+            int c = (i == firstDrawn)
+                        ? cpd::MarginalCategory(thisYear, numCategories, u)
+                        : cpd::SwitchCategory(thisYear - numCategories, thisYear, numCategories,
+                                              previous, u, scratch.columnLeft.data());
+            if (c >= numCategories) c = numCategories - 1;
+            categories[i] = c;
+            previous = c;
+        }
+
+        const bool quit = gwCessAge != kNotApplicable;
+        const short smokingYears =
+            quit ? static_cast<short>(gwCessAge + 1 - gwInitAge)
+                 : static_cast<short>(wSIM_CUTOFF_YEAR + 1 - gwYOB - gwInitAge);
+        gpCPDByAge = gdCPDByAge;
+        const int reset = smokingYears < kCPDByAgeEntries ? smokingYears : kCPDByAgeEntries;
+        for (int j = 0; j < reset; ++j) gdCPDByAge[j] = kCPDNotFilled;
+
+        // Ages outside the CPD table take the nearest CPD age's category. Only
+        // the first 100 smoking years have an entry, but every year counts in
+        // the average.
+        const int last = quit ? gwCessAge : kLastListedAge;
+        double total = 0.0;
+        for (int x = gwInitAge; x <= last; ++x) {
+            int i = x - giMinCPDAge;
+            if (i < 0) i = 0;
+            if (i > numAges - 1) i = numAges - 1;
+            const double cigarettes = CigarettesForCategory(categories[i]);
+            const int j = x - gwInitAge;
+            if (j < kCPDByAgeEntries) gdCPDByAge[j] = cigarettes;
+            total = total + cigarettes;
+        }
+        gdAvgCPD = total / static_cast<double>(smokingYears);
+    } catch (SimException& e) {
+        SimException copy(e);
+        copy.AddCallPath("CalcCigarettesPerDay()");
+        throw copy;
+    }
+}

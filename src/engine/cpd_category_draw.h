@@ -1,0 +1,60 @@
+// Category draws of the cigarettes-per-day algorithm: the first smoking year from
+// that year's distribution, each later year conditional on last year's category.
+#ifndef VELMORA_ENGINE_CPD_CATEGORY_DRAW_H
+#define VELMORA_ENGINE_CPD_CATEGORY_DRAW_H
+
+#include <algorithm>
+
+namespace cpd {
+
+// Number of categories whose cumulative probability lies strictly below u.
+inline int MarginalCategory(const double* dist, int numCategories, double u) {
+    double cumulative = 0.0;
+    int below = 0;
+    for (int k = 0; k < numCategories; ++k) {
+        cumulative = cumulative + dist[k];
+        below += cumulative < u;
+    }
+    return below;
+}
+
+// Couples last year's distribution with this year's by the north-west-corner
+// rule (categories paired in rank order, each cell the smaller of what its row
+// and its column still have, never negative) and counts the categories whose
+// cumulative probability given last year's category lies strictly below u.
+//
+// Only the rows up to last year's category are needed, so the coupling keeps
+// one running remainder per row and per column (`columnLeft`, numCategories
+// entries of scratch) instead of the whole matrix; each remainder is reduced
+// cell by cell in the same order as summing the matrix would, so the sums are
+// bit for bit those of the full matrix.
+inline int SwitchCategory(const double* lastYear, const double* thisYear, int numCategories,
+                          int lastCategory, double u, double* columnLeft) {
+    const double given = lastYear[lastCategory];
+    const double weight = (given != 0.0) ? 1.0 / given : 0.0;
+    for (int k = 0; k < numCategories; ++k) columnLeft[k] = thisYear[k];
+    for (int j = 0; j < lastCategory; ++j) {
+        double rowLeft = lastYear[j];
+        for (int k = 0; k < numCategories; ++k) {
+            double cell = std::min(rowLeft, columnLeft[k]);
+            if (!(cell >= 0.0)) cell = 0.0;
+            rowLeft = rowLeft - cell;
+            columnLeft[k] = columnLeft[k] - cell;
+        }
+    }
+    double rowLeft = given;
+    double cumulative = 0.0;
+    int below = 0;
+    for (int k = 0; k < numCategories; ++k) {
+        double cell = std::min(rowLeft, columnLeft[k]);
+        if (!(cell >= 0.0)) cell = 0.0;
+        rowLeft = rowLeft - cell;
+        cumulative = cumulative + cell * weight;
+        below += cumulative < u;
+    }
+    return below;
+}
+
+}  // namespace cpd
+
+#endif
