@@ -1,0 +1,70 @@
+// The file-driven run: simulates the persons listed in a text file, one
+// "race;sex;year of birth" line each, and writes them in the output format.
+#include <climits>
+#include <cstdio>
+#include <memory>
+
+#include "engine/smoking_simulator.h"
+#include "engine/table_file.h"
+#include "platform/console.h"
+
+namespace {
+
+constexpr int kPersonLineBuffer = 100;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// atoi semantics, saturated to the 16-bit range so that a huge code stays invalid
+// instead of wrapping into a valid one.
+short ToShort(const char* text) {
+    long value = table_io::ToLong(text);
+    if (value > SHRT_MAX) return SHRT_MAX;
+    if (value < SHRT_MIN) return SHRT_MIN;
+    return static_cast<short>(value);
+}
+
+void RunPersons(Smoking_Simulator& sim, const char* inputPath, const char* outputPath) {
+    const char* openInputMessage =
+        "Problem opening input file. Please verify file exists and is not in use by another "
+        "program.\n";
+    if (inputPath == nullptr) throw SimException("ERROR", openInputMessage, GENERAL_ERROR);
+    table_io::TableFile input(inputPath, false, kPersonLineBuffer);
+    if (!input.IsOpen()) {
+        platform::Printf(platform::Stream::Out, "%s", inputPath);
+        throw SimException("ERROR", openInputMessage, GENERAL_ERROR);
+    }
+    std::unique_ptr<std::FILE, FileCloser> output;
+    if (outputPath != nullptr) {
+        output.reset(std::fopen(outputPath, "w"));
+        if (!output) {
+            throw SimException("ERROR",
+                               "Problem opening output file. Please verify file exists and is "
+                               "not in use by another program.\n",
+                               GENERAL_ERROR);
+        }
+    }
+    // Blank lines are passed over; a line with fewer than three fields, or longer
+    // than the buffer, ends the run with an error naming the line.
+    while (input.ReadNonBlankLine()) {
+        table_io::RowFields fields(input, 3, ';');
+        short race = ToShort(fields.Next());
+        short sex = ToShort(fields.Next());
+        short yearOfBirth = ToShort(fields.Next());
+        sim.RunSimulationSingle(race, sex, yearOfBirth, output.get());
+    }
+}
+
+}  // namespace
+
+void Smoking_Simulator::RunSimulation(const char* inputPath, const char* outputPath,
+                                      bool /*unused*/) {
+    try {
+        RunPersons(*this, inputPath, outputPath);
+    } catch (SimException& e) {
+        SimException copy(e);
+        copy.AddCallPath("RunSimulation(char*, char*, bool)");
+        throw copy;
+    }
+}

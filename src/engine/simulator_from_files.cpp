@@ -1,0 +1,122 @@
+// Construction of a simulator from the four table files, and the shared record
+// that loads them once for many simulators.
+#include <cstdint>
+
+#include "engine/smoking_simulator.h"
+#include "rng/mersenne_twister_rng.h"
+
+namespace {
+
+// The load order matters: the initiation table fixes races, sexes and cohorts for
+// every later table, and the CPD check reads the initiation probabilities.
+void LoadTables(Smoking_Simulator& sim, const char* initPath, const char* cessPath,
+                const char* mortPath, const char* cpdPath) {
+    sim.LoadProbabilityData(initPath, INITIATION_DATA);
+    sim.LoadProbabilityData(cessPath, CESSATION_DATA);
+    sim.LoadCPDFile(cpdPath);
+    sim.LoadMortalityFile(mortPath);
+}
+
+}  // namespace
+
+Smoking_Simulator::Smoking_Simulator(const char* initPath, const char* cessPath,
+                                     const char* mortPath, const char* /*quintilesPath*/,
+                                     const char* cpdPath, short outputType, short immCessYear) {
+    Init();
+    try {
+        LoadTables(*this, initPath, cessPath, mortPath, cpdPath);
+        SetOutputType(outputType);
+        ApplyImmediateCessation(immCessYear);
+    } catch (SimException& e) {
+        Free();
+        SimException copy(e);
+        copy.AddCallPath("Smoking_Simulator()");
+        throw copy;
+    } catch (...) {
+        Free();
+        throw;
+    }
+}
+
+Smoking_Simulator::Smoking_Simulator(const char* initPath, const char* cessPath,
+                                     const char* mortPath, const char* /*quintilesPath*/,
+                                     const char* cpdPath, unsigned long initSeed,
+                                     unsigned long cessSeed, unsigned long mortSeed,
+                                     unsigned long indivSeed, short outputType,
+                                     short immCessYear) {
+    Init();
+    try {
+        LoadTables(*this, initPath, cessPath, mortPath, cpdPath);
+        MersenneTwisterRNG* strategy = new MersenneTwisterRNG();
+        setRNGStrategy(strategy);
+        strategy->initialize(static_cast<std::uint32_t>(initSeed),
+                             static_cast<std::uint32_t>(cessSeed),
+                             static_cast<std::uint32_t>(mortSeed),
+                             static_cast<std::uint32_t>(indivSeed));
+        SetOutputType(outputType);
+        ApplyImmediateCessation(immCessYear);
+    } catch (SimException& e) {
+        Free();
+        SimException copy(e);
+        copy.AddCallPath("Smoking_Simulator()");
+        throw copy;
+    } catch (...) {
+        Free();
+        throw;
+    }
+}
+
+VovazarEvizudadeSharedData* Smoking_Simulator::CreateSharedData(const char* initPath,
+                                                                const char* cessPath,
+                                                                const char* mortPath,
+                                                                const char* cpdPath) {
+    Smoking_Simulator loader(initPath, cessPath, mortPath, "", cpdPath, 1, 0);
+    VovazarEvizudadeSharedData* data = new VovazarEvizudadeSharedData();
+    data->giRefCount.store(1, std::memory_order_relaxed);
+    data->gdInitProbs = loader.gdInitProbs;
+    data->gdCessProbs = loader.gdCessProbs;
+    data->gdMortProbs = loader.gdMortProbs;
+    data->gdIntensityProbs = loader.gdIntensityProbs;
+    data->gdCPDProbs = loader.gdCPDProbs;
+    data->gwNumCohorts = loader.gwNumCohorts;
+    data->gwYOBCohortStartYrs = loader.gwYOBCohortStartYrs;
+    data->gwYOBCohortEndYrs = loader.gwYOBCohortEndYrs;
+    data->gwNumRaces = loader.gwNumRaces;
+    data->gwNumSexes = loader.gwNumSexes;
+    data->gwMinInitAge = loader.gwMinInitAge;
+    data->gwMinCessAge = loader.gwMinCessAge;
+    data->gwMaxInitAge = loader.gwMaxInitAge;
+    data->gwMaxCessAge = loader.gwMaxCessAge;
+    data->gwMinMortAge = loader.gwMinMortAge;
+    data->gwMaxMortAge = loader.gwMaxMortAge;
+    data->gwMinMortYear = loader.gwMinMortYear;
+    data->gwMaxMortYear = loader.gwMaxMortYear;
+    data->gwNumIntensityGrps = loader.gwNumIntensityGrps;
+    data->giMinIntensityAge = loader.giMinIntensityAge;
+    data->giMaxIntensityAge = loader.giMaxIntensityAge;
+    data->giMinCPDAge = loader.giMinCPDAge;
+    data->giMaxCPDAge = loader.giMaxCPDAge;
+    data->giCPDRowsLoaded = loader.giCPDRowsLoaded;
+    data->giCPDRowsSkipped = loader.giCPDRowsSkipped;
+    data->giInitRaceStride = loader.giInitRaceStride;
+    data->giInitSexStride = loader.giInitSexStride;
+    data->giInitCohortStride = loader.giInitCohortStride;
+    data->giCessRaceStride = loader.giCessRaceStride;
+    data->giCessSexStride = loader.giCessSexStride;
+    data->giCessCohortStride = loader.giCessCohortStride;
+    data->giMortAgeStride = loader.giMortAgeStride;
+    data->giMortRaceStride = loader.giMortRaceStride;
+    data->giMortSexStride = loader.giMortSexStride;
+    data->giMortYearStride = loader.giMortYearStride;
+    data->giIntensityAgeStride = loader.giIntensityAgeStride;
+    data->giIntensitySexStride = loader.giIntensitySexStride;
+    data->giIntensityRaceStride = loader.giIntensityRaceStride;
+    data->giCPDAgeStride = loader.giCPDAgeStride;
+    data->giCPDRaceStride = loader.giCPDRaceStride;
+    data->giCPDSexStride = loader.giCPDSexStride;
+    data->giCPDCohortStride = loader.giCPDCohortStride;
+    data->gwNumSmokingGrps = loader.gwNumSmokingGrps;
+    // The arrays now belong to the record; the loader's destruction leaves them.
+    loader.gbOwnsTables = false;
+    return data;
+}

@@ -1,0 +1,211 @@
+#include "engine/table_file.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/sim_exception.h"
+
+namespace table_io {
+
+namespace {
+
+constexpr int kMessageLimit = 500;
+
+bool EqualsIgnoringCase(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (std::toupper(static_cast<unsigned char>(*a)) !=
+            std::toupper(static_cast<unsigned char>(*b))) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+bool IsBlank(const char* text) {
+    for (; *text != '\0'; ++text) {
+        if (*text != ' ' && *text != '\t') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsCsvPath(const char* path) {
+    std::size_t n = std::strlen(path);
+    return n >= 4 && path[n - 4] == '.' && EqualsIgnoringCase(path + n - 3, "csv");
+}
+
+TableFile::TableFile(const char* path, bool binary, int bufferSize)
+    : file_(std::fopen(path, binary ? "rb" : "r")),
+      path_(path),
+      buffer_(static_cast<std::size_t>(bufferSize), '\0') {}
+
+TableFile::~TableFile() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+bool TableFile::ReadLine() {
+    char* text = buffer_.data();
+    int size = static_cast<int>(buffer_.size());
+    if (std::fgets(text, size, file_) == nullptr) {
+        text[0] = '\0';
+        return false;
+    }
+    ++lineNumber_;
+    std::size_t length = std::strlen(text);
+    bool ended = length > 0 && text[length - 1] == '\n';
+    if (!ended && !std::feof(file_)) {
+        if (length + 1 < buffer_.size()) {
+            // fgets stopped before a full buffer without a line feed: a NUL byte.
+            throw SimException::Formatted("Error", GENERAL_ERROR, kMessageLimit,
+                                          "Line %ld of file %s contains a NUL character.",
+                                          lineNumber_, path_);
+        }
+        // A full buffer is fine when only the line end is left to read.
+        int next = std::fgetc(file_);
+        if (next == '\r') next = std::fgetc(file_);
+        if (next != '\n' && next != EOF) {
+            throw SimException::Formatted(
+                "Error", GENERAL_ERROR, kMessageLimit,
+                "Line %ld of file %s is longer than the %d characters a line may hold.",
+                lineNumber_, path_, size - 1);
+        }
+    }
+    text[std::strcspn(text, "\r\n")] = '\0';
+    return true;
+}
+
+bool TableFile::ReadNonBlankLine() {
+    while (ReadLine()) {
+        if (!IsBlank(buffer_.data())) return true;
+    }
+    return false;
+}
+
+bool TableFile::SkipLine() {
+    int c = std::fgetc(file_);
+    if (c == EOF) return false;
+    while (c != '\n' && c != EOF) c = std::fgetc(file_);
+    ++lineNumber_;
+    return true;
+}
+
+void TableFile::Mark() {
+    std::fgetpos(file_, &mark_);
+    markLine_ = lineNumber_;
+}
+
+void TableFile::ReturnToMark() {
+    std::clearerr(file_);
+    std::fsetpos(file_, &mark_);
+    lineNumber_ = markLine_;
+}
+
+char* FieldSplitter::Next() {
+    if (next_ == nullptr) return nullptr;
+    char* start = next_ + std::strspn(next_, separators_);
+    if (*start == '\0') {
+        next_ = nullptr;
+        return nullptr;
+    }
+    char* end = start + std::strcspn(start, separators_);
+    if (*end != '\0') {
+        *end = '\0';
+        next_ = end + 1;
+    } else {
+        next_ = nullptr;
+    }
+    ++count_;
+    return start;
+}
+
+const char* RowFields::Next() {
+    const char* field = split_.Next();
+    if (field == nullptr) {
+        throw SimException::Formatted("Error", GENERAL_ERROR, kMessageLimit,
+                                      "Line %ld of file %s has %d fields but %d are needed.",
+                                      file_.LineNumber(), file_.Path(), split_.Count(),
+                                      required_);
+    }
+    return field;
+}
+
+long RowFields::NextLong() { return ToLong(Next()); }
+
+double RowFields::NextDouble() { return ToDouble(Next()); }
+
+long ToLong(const char* text) {
+    long value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return value;
+}
+
+double ToDouble(const char* text) { return std::strtod(text, nullptr); }
+
+char* ReadCsvHeader(TableFile& file) {
+    if (!file.ReadLine()) {
+        throw SimException::Formatted("Error", GENERAL_ERROR, kMessageLimit,
+                                      "Error reading CSV header of file %s", file.Path());
+    }
+    char* text = file.Text();
+    if (std::strncmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
+    return text;
+}
+
+bool HeaderStartsWithRace(const char* path, const char* firstField) {
+    if (firstField != nullptr && EqualsIgnoringCase(firstField, "RACE")) return true;
+    if (firstField != nullptr && EqualsIgnoringCase(firstField, "SEX")) return false;
+    throw SimException::Formatted(
+        "Error", GENERAL_ERROR, kMessageLimit,
+        "CSV header in %s must start with RACE or SEX (omit RACE column to assume race=0).",
+        path);
+}
+
+long ReadDimensionsLineNumber(TableFile& file) {
+    ReadDimensionsLine(file);
+    const char* first = FieldSplitter(file.Text()).Next();
+    return first == nullptr ? 0 : ToLong(first);
+}
+
+bool SkipToLine(TableFile& file, long line) {
+    while (file.LineNumber() < line - 1) {
+        if (!file.SkipLine()) return false;
+    }
+    return true;
+}
+
+void ReadDimensionsLine(TableFile& file) {
+    if (!file.ReadLine()) {
+        throw SimException::Formatted("Error", GENERAL_ERROR, kMessageLimit,
+                                      "Error reading first DATA line of file %s", file.Path());
+    }
+}
+
+void CheckRange(const char* path, const char* what, long long value, long long low,
+                long long high) {
+    if (value < low || value > high) {
+        throw SimException::Formatted(
+            "Error", GENERAL_ERROR, kMessageLimit,
+            "Value %lld read from file %s for %s is outside the supported range %lld to %lld.",
+            value, path, what, low, high);
+    }
+}
+
+long long CheckedCells(const char* path, std::initializer_list<long long> dimensions) {
+    long long cells = 1;
+    for (long long d : dimensions) {
+        if (d < 0 || (d > 0 && cells > kMaxTableCells / d)) {
+            throw SimException::Formatted(
+                "Error", GENERAL_ERROR, kMessageLimit,
+                "The dimensions read from file %s would give a table of more than %lld cells.",
+                path, kMaxTableCells);
+        }
+        cells *= d;
+    }
+    return cells;
+}
+
+}  // namespace table_io

@@ -1,0 +1,34 @@
+// Allocation of the tables a loader fills, shared by the table loaders.
+#ifndef VELMORA_ENGINE_TABLE_STORAGE_H
+#define VELMORA_ENGINE_TABLE_STORAGE_H
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/smoking_simulator.h"
+
+namespace table_io {
+
+// A simulator built on shared data borrows its tables: loading into it would
+// overwrite pointers it does not own, so it is refused.
+inline void RequireOwnedTables(const Smoking_Simulator& sim) {
+    if (!sim.gbOwnsTables) {
+        throw SimException("Error", "Tables cannot be loaded into a simulator built on shared data.",
+                           GENERAL_ERROR);
+    }
+}
+
+// Replaces `slot` by a new array of `cells` values set to `fill`; a table loaded
+// before (a repeated load) is released, never leaked.
+template <typename T>
+void ReplaceArray(T*& slot, long long cells, T fill) {
+    std::size_t n = static_cast<std::size_t>(cells);
+    T* fresh = new T[n > 0 ? n : 1];
+    std::fill(fresh, fresh + n, fill);
+    delete[] slot;
+    slot = fresh;
+}
+
+}  // namespace table_io
+
+#endif
