@@ -18,7 +18,7 @@ using namespace table_io;
 constexpr int kLimit = 500;
 
 class CPDLoader {
-public:
+  public:
     CPDLoader(Smoking_Simulator& sim, const char* path)
         : sim_(sim), path_(path), csv_(IsCsvPath(path)), file_(path, csv_, kTableLineBuffer) {}
 
@@ -51,7 +51,7 @@ public:
         Report();
     }
 
-private:
+  private:
     void ReadCsvHeaderAndScan() {
         FieldSplitter header(ReadCsvHeader(file_));
         hasRace_ = HeaderStartsWithRace(path_, header.Next());
@@ -160,8 +160,8 @@ private:
                 ++sim_.giCPDRowsSkipped;
                 continue;
             }
-            if (age < minAge_ || age > maxAge_ || race < 0 || race >= sim_.gwNumRaces ||
-                sex < 0 || sex >= sim_.gwNumSexes) {
+            if (age < minAge_ || age > maxAge_ || race < 0 || race >= sim_.gwNumRaces || sex < 0 ||
+                sex >= sim_.gwNumSexes) {
                 throw SimException::Formatted(
                     "Error", GENERAL_ERROR, kLimit,
                     "Invalid By-Variable Combination, Race = %ld, Sex = %ld, Age = %ld\n Read "
@@ -193,8 +193,7 @@ private:
                                          sex * sim_.giInitSexStride +
                                          cohort * sim_.giInitCohortStride;
                     const double* cpd = sim_.gdCPDProbs + race * sim_.giCPDRaceStride +
-                                        sex * sim_.giCPDSexStride +
-                                        cohort * sim_.giCPDCohortStride;
+                                        sex * sim_.giCPDSexStride + cohort * sim_.giCPDCohortStride;
                     for (int age = firstAge; age <= lastAge; ++age) {
                         double p = init[age - sim_.gwMinInitAge];
                         if (p <= 0.0) continue;

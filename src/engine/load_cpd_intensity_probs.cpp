@@ -15,7 +15,7 @@ using namespace table_io;
 constexpr int kLimit = 500;
 
 class IntensityLoader {
-public:
+  public:
     IntensityLoader(Smoking_Simulator& sim, const char* path)
         : sim_(sim), path_(path), file_(path, false, kTableLineBuffer) {}
 
@@ -31,7 +31,7 @@ public:
         ReadRows();
     }
 
-private:
+  private:
     void ReadDimensions() {
         long line = ReadDimensionsLineNumber(file_);
         if (line < 2) {
@@ -70,8 +70,7 @@ private:
                 "Mismatch between number of races and number of sexes in initiation file and "
                 "cohorts from CPD Intensity             file.\nRace: Init = %d, CPD = %d\nSex: "
                 "Init = %d, CPD = %d\n",
-                sim_.gwNumRaces, static_cast<int>(races), sim_.gwNumSexes,
-                static_cast<int>(sexes));
+                sim_.gwNumRaces, static_cast<int>(races), sim_.gwNumSexes, static_cast<int>(sexes));
         }
         CheckRange(path_, "the number of intensity groups", groups_, 1, SHRT_MAX);
     }

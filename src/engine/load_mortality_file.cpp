@@ -14,12 +14,9 @@ using namespace table_io;
 constexpr int kLimit = 500;
 
 class MortalityLoader {
-public:
+  public:
     MortalityLoader(Smoking_Simulator& sim, const char* path)
-        : sim_(sim),
-          path_(path),
-          csv_(IsCsvPath(path)),
-          file_(path, csv_, kMortalityLineBuffer) {}
+        : sim_(sim), path_(path), csv_(IsCsvPath(path)), file_(path, csv_, kMortalityLineBuffer) {}
 
     void Run() {
         if (!file_.IsOpen()) {
@@ -45,7 +42,7 @@ public:
         ReadRows();
     }
 
-private:
+  private:
     void ReadCsvHeaderAndScan() {
         FieldSplitter header(ReadCsvHeader(file_));
         hasRace_ = HeaderStartsWithRace(path_, header.Next());
@@ -127,9 +124,8 @@ private:
             long sex = row.NextLong();
             long year = row.NextLong();
             long age = row.NextLong();
-            if (age < minAge_ || age > maxAge_ || race < 0 || race >= sim_.gwNumRaces ||
-                sex < 0 || sex >= sim_.gwNumSexes || year < minYear_ ||
-                year > kMortLastBirthYear) {
+            if (age < minAge_ || age > maxAge_ || race < 0 || race >= sim_.gwNumRaces || sex < 0 ||
+                sex >= sim_.gwNumSexes || year < minYear_ || year > kMortLastBirthYear) {
                 throw SimException::Formatted(
                     "Error", GENERAL_ERROR, kLimit,
                     "Invalid By-Variable Combination, Race = %d, Sex = %d, Year = %d, Age = "

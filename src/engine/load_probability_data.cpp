@@ -17,7 +17,7 @@ using namespace table_io;
 constexpr int kLimit = 500;
 
 class ProbabilityLoader {
-public:
+  public:
     ProbabilityLoader(Smoking_Simulator& sim, const char* path, DataType type)
         : sim_(sim),
           path_(path),
@@ -49,7 +49,7 @@ public:
         ReadRows();
     }
 
-private:
+  private:
     void ReadCsvHeaderCohorts() {
         FieldSplitter header(ReadCsvHeader(file_));
         hasRace_ = HeaderStartsWithRace(path_, header.Next());
@@ -144,8 +144,7 @@ private:
             }
             CheckRange(path_, "the number of races", races_, 1, SHRT_MAX);
             CheckRange(path_, "the number of sexes", sexes_, 1, SHRT_MAX);
-            CheckRange(path_, "the number of birth cohorts", cohorts_, 1,
-                       SHRT_MAX);
+            CheckRange(path_, "the number of birth cohorts", cohorts_, 1, SHRT_MAX);
         } else if (races_ != sim_.gwNumRaces || sexes_ != sim_.gwNumSexes ||
                    cohorts_ != sim_.gwNumCohorts) {
             throw SimException::Formatted(

@@ -42,17 +42,15 @@ Smoking_Simulator::Smoking_Simulator(const char* initPath, const char* cessPath,
                                      const char* mortPath, const char* /*quintilesPath*/,
                                      const char* cpdPath, unsigned long initSeed,
                                      unsigned long cessSeed, unsigned long mortSeed,
-                                     unsigned long indivSeed, short outputType,
-                                     short immCessYear) {
+                                     unsigned long indivSeed, short outputType, short immCessYear) {
     Init();
     try {
         LoadTables(*this, initPath, cessPath, mortPath, cpdPath);
         MersenneTwisterRNG* strategy = new MersenneTwisterRNG();
         setRNGStrategy(strategy);
-        strategy->initialize(static_cast<std::uint32_t>(initSeed),
-                             static_cast<std::uint32_t>(cessSeed),
-                             static_cast<std::uint32_t>(mortSeed),
-                             static_cast<std::uint32_t>(indivSeed));
+        strategy->initialize(
+            static_cast<std::uint32_t>(initSeed), static_cast<std::uint32_t>(cessSeed),
+            static_cast<std::uint32_t>(mortSeed), static_cast<std::uint32_t>(indivSeed));
         SetOutputType(outputType);
         ApplyImmediateCessation(immCessYear);
     } catch (SimException& e) {

@@ -126,8 +126,7 @@ const char* RowFields::Next() {
     if (field == nullptr) {
         throw SimException::Formatted("Error", GENERAL_ERROR, kMessageLimit,
                                       "Line %ld of file %s has %d fields but %d are needed.",
-                                      file_.LineNumber(), file_.Path(), split_.Count(),
-                                      required_);
+                                      file_.LineNumber(), file_.Path(), split_.Count(), required_);
     }
     return field;
 }
@@ -160,8 +159,7 @@ bool HeaderStartsWithRace(const char* path, const char* firstField) {
     if (firstField != nullptr && EqualsIgnoringCase(firstField, "SEX")) return false;
     throw SimException::Formatted(
         "Error", GENERAL_ERROR, kMessageLimit,
-        "CSV header in %s must start with RACE or SEX (omit RACE column to assume race=0).",
-        path);
+        "CSV header in %s must start with RACE or SEX (omit RACE column to assume race=0).", path);
 }
 
 long ReadDimensionsLineNumber(TableFile& file) {

@@ -23,7 +23,7 @@ bool IsCsvPath(const char* path);
 // One open table file; the file is closed when the object goes away, so every
 // error path of a loader releases it.
 class TableFile {
-public:
+  public:
     // Opens `path` (binary mode for CSV, text mode otherwise). Check IsOpen().
     TableFile(const char* path, bool binary, int bufferSize);
     ~TableFile();
@@ -50,7 +50,7 @@ public:
     void Mark();
     void ReturnToMark();
 
-private:
+  private:
     std::FILE* file_;
     const char* path_;
     std::vector<char> buffer_;
@@ -62,14 +62,14 @@ private:
 // Splits a line at commas (or another separator) the way strtok does: runs of
 // separators are one, leading ones are skipped, so an empty field never appears.
 class FieldSplitter {
-public:
+  public:
     explicit FieldSplitter(char* text, char separator = ',')
         : next_(text), separators_{separator, '\0'} {}
     // The next field, or nullptr when the line has no more.
     char* Next();
     int Count() const { return count_; }
 
-private:
+  private:
     char* next_;
     char separators_[2];
     int count_ = 0;
@@ -77,7 +77,7 @@ private:
 
 // The fields of one data row (the last line read), `required` of which must be present.
 class RowFields {
-public:
+  public:
     RowFields(TableFile& file, int required, char separator = ',')
         : file_(file), split_(file.Text(), separator), required_(required) {}
     // The next field; a missing one is an error naming the file and the line.
@@ -85,7 +85,7 @@ public:
     long NextLong();
     double NextDouble();
 
-private:
+  private:
     TableFile& file_;
     FieldSplitter split_;
     int required_;
@@ -113,8 +113,7 @@ void ReadDimensionsLine(TableFile& file);
 
 // Refuses a value that the engine cannot hold (for example a year that does not
 // fit its 16-bit fields).
-void CheckRange(const char* path, const char* what, long long value, long long low,
-                long long high);
+void CheckRange(const char* path, const char* what, long long value, long long low, long long high);
 // Refuses dimensions whose table would be absurdly large (and its strides overflow).
 long long CheckedCells(const char* path, std::initializer_list<long long> dimensions);
 

@@ -13,7 +13,8 @@ namespace table_io {
 // overwrite pointers it does not own, so it is refused.
 inline void RequireOwnedTables(const Smoking_Simulator& sim) {
     if (!sim.gbOwnsTables) {
-        throw SimException("Error", "Tables cannot be loaded into a simulator built on shared data.",
+        throw SimException("Error",
+                           "Tables cannot be loaded into a simulator built on shared data.",
                            GENERAL_ERROR);
     }
 }

@@ -40,7 +40,7 @@ inline TableSet LegacySet() {
 
 // A folder of scratch files, removed with everything in it at the end of a test.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("velmora_") + info->test_suite_name() + "_" + info->name();
@@ -64,7 +64,7 @@ public:
     }
     std::string Path(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -75,7 +75,7 @@ inline std::string ReadFile(const std::string& path) {
 
 // Captures what the core prints and warns while it lives.
 class ConsoleCapture {
-public:
+  public:
     ConsoleCapture() {
         Out().clear();
         Err().clear();
@@ -97,7 +97,7 @@ public:
         return text;
     }
 
-private:
+  private:
     static void Capture(platform::Stream stream, const char* text, std::size_t length) {
         (stream == platform::Stream::Out ? Out() : Err()).append(text, length);
     }

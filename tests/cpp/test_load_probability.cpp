@@ -86,14 +86,16 @@ TEST(LoadProbabilityData, HeaderRules) {
          "CSV header in %s must start with RACE or SEX (omit RACE column to assume race=0)."},
         {"empty_header.csv", "",
          "CSV header in %s must start with RACE or SEX (omit RACE column to assume race=0)."},
-        {"no_cohorts.csv", "SEX,AGE", "CSV header in %s must have SEX,AGE followed by >=1 cohort "
-                                      "column."},
+        {"no_cohorts.csv", "SEX,AGE",
+         "CSV header in %s must have SEX,AGE followed by >=1 cohort "
+         "column."},
         {"no_cohorts_race.csv", "RACE,SEX,AGE",
          "CSV header in %s must have RACE,SEX,AGE followed by >=1 cohort column."},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ConsoleCapture console;
         std::string rows = std::string(c.header).rfind("race", 0) == 0 ||
                                    std::string(c.header).rfind("RACE", 0) == 0
                                ? "0,0,10,0.5\n0,0,11,0.5\n"
@@ -115,21 +117,21 @@ TEST(LoadProbabilityData, HeaderRules) {
 }
 
 TEST(LoadProbabilityData, FileLevelFailures) {
+    ConsoleCapture console;
     ScratchDir dir;
     std::string missing = dir.Path("missing.csv");
     std::string empty = dir.Write("empty.csv", "");
     std::string headerOnly = dir.Write("header_only.csv", "SEX,AGE,1950\n\n");
     auto sim = EmptySimulator();
-    EXPECT_EQ(LoadInit(*sim, missing).message,
-              "The specified input file '" + missing +
-                  "' does not exist\n or could not be opened.\n\n");
+    EXPECT_EQ(
+        LoadInit(*sim, missing).message,
+        "The specified input file '" + missing + "' does not exist\n or could not be opened.\n\n");
     EXPECT_EQ(LoadInit(*sim, empty).message, "Error reading CSV header of file " + empty);
     EXPECT_EQ(LoadInit(*sim, headerOnly).message, "No data rows in CSV file " + headerOnly);
     EXPECT_EQ(Catch([&] { sim->LoadProbabilityData(headerOnly.c_str(), DataType(3)); }).message,
               "Invalid File Type supplied to function.");
-    Thrown early = Catch([&] {
-        sim->LoadProbabilityData(FixtureSet("tiny").cess.c_str(), CESSATION_DATA);
-    });
+    Thrown early =
+        Catch([&] { sim->LoadProbabilityData(FixtureSet("tiny").cess.c_str(), CESSATION_DATA); });
     EXPECT_EQ(early.message,
               "Attempt to load Cessation Probabilities before Initiation probabilities.\n"
               "Initiation data must be loaded first.\n");
@@ -237,8 +239,7 @@ TEST(LoadProbabilityData, CessationMustMatchInitiation) {
          "Mismatch between cohort values from Initiation and Cessation Files.\n            "
          "Race: Init = 1, Cess = 1\nSex: Init = 2, Cess = 1\nNum Cohorts: Init = 2, Cess = 2\n"},
         {"other_ages.csv", "SEX,AGE,1950-1951,1952\n0,30,0,0\n1,45,0,0\n", ""},
-        {"legacy_end_differs.txt",
-         "2\n1,2,2,10,20\nx,x,x,1950-1951,1952-1953\n0,0,10,0,0\n",
+        {"legacy_end_differs.txt", "2\n1,2,2,10,20\nx,x,x,1950-1951,1952-1953\n0,0,10,0,0\n",
          "Mismatching starting cohorts between Initiation and Cessation probability files\n"
          "For range : 1\n1952 read from initiation file.\n1953 read from cessation file."},
     };
@@ -261,6 +262,7 @@ TEST(LoadProbabilityData, LegacyPreambleAndCohortLine) {
         const char* name;
         const char* content;
         const char* message;  // %s: the path
+        bool withRows = true;
     };
     const char* rows = "0,0,10,0\n0,0,11,0\n";
     const Case cases[] = {
@@ -275,7 +277,8 @@ TEST(LoadProbabilityData, LegacyPreambleAndCohortLine) {
          "Invalid value read in for dimensions from file %s. Race: 1, Sex: 0, Cohorts: 1. "
          "Expected all values > 0. Check that the dimensions line (line 3) is correctly "
          "formatted as: race_count,sex_count,cohort_count,min_age,max_age"},
-        {"no_cohort_line.txt", "2\n1,1,1,10,20\n", "Error reading second DATA line of file %s"},
+        {"no_cohort_line.txt", "2\n1,1,1,10,20\n", "Error reading second DATA line of file %s",
+         false},
         {"single_year.txt", "2\n1,1,1,10,20\nx,x,x,1950\n",
          "Error parsing cohort header at position 0. Expected format 'YYYY-YYYY' (e.g., "
          "'1908-1908') but found invalid or missing value. File: %s. This usually means the "
@@ -296,7 +299,8 @@ TEST(LoadProbabilityData, LegacyPreambleAndCohortLine) {
     ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = dir.Write(c.name, std::string(c.content) + rows);
+        ConsoleCapture console;
+        std::string path = dir.Write(c.name, std::string(c.content) + (c.withRows ? rows : ""));
         auto sim = EmptySimulator();
         Thrown t = LoadInit(*sim, path);
         std::string expected = c.message;
@@ -348,16 +352,18 @@ TEST(LoadProbabilityData, MalformedLinesNameTheFileAndLine) {
 }
 
 TEST(LoadProbabilityData, InvalidByVariableCombination) {
+    ConsoleCapture console;
     ScratchDir dir;
     // The sex of a row must exist in the cessation file's (equal) dimensions, and the
     // age lie in the file's own range: a cessation row for sex 2 fails.
     auto sim = table_test::WithTinyInitiation();
-    std::string path =
-        dir.Write("cess.txt", "2\n1,2,2,10,20\nx,x,x,1950-1951,1952-1952\n0,0,10,0,0\n0,2,11,0,0\n");
+    std::string path = dir.Write(
+        "cess.txt", "2\n1,2,2,10,20\nx,x,x,1950-1951,1952-1952\n0,0,10,0,0\n0,2,11,0,0\n");
     Thrown t = Catch([&] { sim->LoadProbabilityData(path.c_str(), CESSATION_DATA); });
-    EXPECT_EQ(t.message, "Invalid By-Variable Combination, Race = 0, Sex = 2, Age = 11\n Read form "
-                         "file " +
-                             path + " at line                number 2");
+    EXPECT_EQ(t.message,
+              "Invalid By-Variable Combination, Race = 0, Sex = 2, Age = 11\n Read form "
+              "file " +
+                  path + " at line                number 2");
     EXPECT_EQ(t.callPath, "Error|LoadProbabilityData()");
     EXPECT_EQ(t.type, GENERAL_ERROR);
 }
