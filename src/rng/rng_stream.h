@@ -5,6 +5,7 @@
 #define VELMORA_RNG_RNG_STREAM_H
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "rng/mrg32k3a_arithmetic.h"
@@ -35,35 +36,59 @@ class RngStream {
     double RandU01() { return incPrec ? U01d() : U01(); }
     int RandInt(int low, int high);
 
-    // Fills out[0..count) with what `count` calls of RandU01() would return.
-    // Keeps the state in registers, which the buffered strategy's refills need.
+    // Fills out[0..count) with what `count` calls of RandU01() would return, and
+    // leaves the stream where they would. Several times faster per value than
+    // single draws for long blocks (the buffered strategy's refills).
     void RandU01Block(double* out, std::uint64_t count);
 
   private:
-    // Advances both components of `c` by one step; returns the plain uniform.
-    static double Step(double c[6]) {
+    // How Step chooses between m and 0.0. Its conditions are coin tosses, so a
+    // branch would be mispredicted half the time: a single stream selects with
+    // a bit mask; side-by-side lanes use the plain choice, which the compiler
+    // turns into vector masks.
+    struct MaskSelect {
+        static double ValueIf(bool condition, double value) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            bits &= 0 - static_cast<std::uint64_t>(condition);
+            std::memcpy(&value, &bits, sizeof bits);
+            return value;
+        }
+    };
+    struct LaneSelect {
+        static double ValueIf(bool condition, double value) { return condition ? value : 0.0; }
+    };
+
+    // Advances both components by one step (x: component 1, y: component 2,
+    // oldest first); returns the plain uniform. The corrections add m or 0.0;
+    // adding 0.0 leaves these values (never -0.0) unchanged, so the results
+    // are exactly those of a conditional add.
+    template <class Select = MaskSelect>
+    static double Step(double& x0, double& x1, double& x2, double& y0, double& y1, double& y2) {
         using namespace mrg32k3a;
-        double p1 = a12 * c[1] - a13n * c[0];
+        double p1 = a12 * x1 - a13n * x0;
         std::int32_t k = static_cast<std::int32_t>(p1 / m1);
         p1 -= k * m1;
-        if (p1 < 0.0) p1 += m1;
-        c[0] = c[1];
-        c[1] = c[2];
-        c[2] = p1;
+        p1 += Select::ValueIf(p1 < 0.0, m1);
+        x0 = x1;
+        x1 = x2;
+        x2 = p1;
 
-        double p2 = a21 * c[5] - a23n * c[3];
+        double p2 = a21 * y2 - a23n * y0;
         k = static_cast<std::int32_t>(p2 / m2);
         p2 -= k * m2;
-        if (p2 < 0.0) p2 += m2;
-        c[3] = c[4];
-        c[4] = c[5];
-        c[5] = p2;
+        p2 += Select::ValueIf(p2 < 0.0, m2);
+        y0 = y1;
+        y1 = y2;
+        y2 = p2;
 
-        return (p1 > p2) ? (p1 - p2) * norm : (p1 - p2 + m1) * norm;
+        double d = p1 - p2;
+        d += Select::ValueIf(!(p1 > p2), m1);
+        return d * norm;
     }
 
     double U01() {
-        const double u = Step(Cg);
+        const double u = Step(Cg[0], Cg[1], Cg[2], Cg[3], Cg[4], Cg[5]);
         return anti ? 1.0 - u : u;
     }
     double U01d();

@@ -159,17 +159,41 @@ TEST_F(RngStreamTest, AntitheticAndIncreasedPrecisionCombineStepsAsDescribed) {
     }
 }
 
-TEST_F(RngStreamTest, BlockDrawsEqualSingleDrawsWhateverTheFlags) {
-    for (int flags = 0; flags < 4; ++flags) {
+// Blocks are drawn in side-by-side runs that start at jumped states; whatever
+// the block size and seed (values above the moduli included), the numbers and
+// the final state must be those of single draws.
+TEST_F(RngStreamTest, BlockDrawsEqualSingleDraws) {
+    const std::uint32_t seeds[][6] = {
+        {12345, 12345, 12345, 12345, 12345, 12345},
+        {4294967295u, 4294967294u, 4294967087u, 4294967295u, 4294944443u, 4294944500u},
+        {0, 0, 0, 0, 0, 0},
+        {0, 0, 1, 0, 0, 1}};
+    const std::uint64_t sizes[] = {0, 1, 3, 511, 512, 517, 10000, 1000, 10003, 10000};
+    for (const auto& seed : seeds) {
+        RngStream single;
+        single.SetSeed(seed);
+        RngStream block(single);
+        for (std::uint64_t size : sizes) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed[0] << ", block " << size);
+            std::vector<double> expected(size), actual(size);
+            for (double& u : expected) u = single.RandU01();
+            block.RandU01Block(actual.data(), size);
+            ASSERT_EQ(actual, expected);
+            ASSERT_EQ(StateOf(block), StateOf(single));
+        }
+    }
+}
+
+TEST_F(RngStreamTest, BlockDrawsHonourTheFlags) {
+    for (int flags = 1; flags < 4; ++flags) {
         SCOPED_TRACE(flags);
         RngStream single;
         single.SetAntithetic(flags & 1);
         single.IncreasedPrecis(flags & 2);
         RngStream block(single);
-        std::vector<double> expected(1001), actual(1001);
+        std::vector<double> expected(1000), actual(1000);
         for (double& u : expected) u = single.RandU01();
-        block.RandU01Block(actual.data(), 1);
-        block.RandU01Block(actual.data() + 1, 1000);
+        block.RandU01Block(actual.data(), actual.size());
         EXPECT_EQ(actual, expected);
         EXPECT_EQ(StateOf(block), StateOf(single));
     }
