@@ -23,8 +23,9 @@ BENCHMARK(BM_RngStreamRandU01);
 void BM_RngStreamBlockPerValue(benchmark::State& state) {
     RngStream stream;
     std::vector<double> block(10000);
+    const RngStream::BlockPlan plan(block.size());
     for (auto _ : state) {
-        stream.RandU01Block(block.data(), block.size());
+        stream.RandU01Block(block.data(), plan);
         benchmark::DoNotOptimize(block.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(block.size()));

@@ -13,7 +13,7 @@ constexpr std::uint64_t kMaxBlockSize =
 
 BufferedRngStreamRNG::BufferedRngStreamRNG(RngStreamRNG* wrapped, std::uint64_t blockSize,
                                            bool ownsWrapped)
-    : wrapped_(wrapped), ownsWrapped_(ownsWrapped), blockSize_(blockSize) {
+    : wrapped_(wrapped), ownsWrapped_(ownsWrapped), blockSize_(blockSize), plan_(blockSize) {
     try {
         if (wrapped == nullptr) {
             throw std::invalid_argument("BufferedRngStreamRNG: no strategy to wrap");
@@ -59,8 +59,8 @@ void BufferedRngStreamRNG::AttachEmptyBuffers() {
     }
 }
 
-double BufferedRngStreamRNG::StreamBuffer::Refill() {
-    source->RandU01Block(values, size);
-    position = 1;
-    return values[0];
+double BufferedRngStreamRNG::Refill(StreamBuffer& buffer) {
+    buffer.source->RandU01Block(buffer.values, plan_);
+    buffer.position = 1;
+    return buffer.values[0];
 }

@@ -26,10 +26,10 @@ class BufferedRngStreamRNG final : public RNG_Strategy {
     // Re-initialises the wrapped strategy with its default seed and empties the blocks.
     void initialize() override;
 
-    double getInitiationRand() override { return buffers_[kInitiationStream].Next(); }
-    double getCessationRand() override { return buffers_[kCessationStream].Next(); }
-    double getMortalityRand() override { return buffers_[kMortalityStream].Next(); }
-    double getIndividualRand() override { return buffers_[kIndividualStream].Next(); }
+    double getInitiationRand() override { return Next(buffers_[kInitiationStream]); }
+    double getCessationRand() override { return Next(buffers_[kCessationStream]); }
+    double getMortalityRand() override { return Next(buffers_[kMortalityStream]); }
+    double getIndividualRand() override { return Next(buffers_[kIndividualStream]); }
 
     // The next three forward to the wrapped strategy and leave the blocks alone:
     // values already buffered are still handed out first, and the fingerprint
@@ -45,19 +45,19 @@ class BufferedRngStreamRNG final : public RNG_Strategy {
         std::uint64_t position = 0;
         std::uint64_t size = 0;
         RngStream* source = nullptr;  // belongs to the wrapped strategy
-
-        double Next() {
-            if (position < size) return values[position++];
-            return Refill();
-        }
-        double Refill();
     };
 
+    double Next(StreamBuffer& buffer) {
+        if (buffer.position < buffer.size) return buffer.values[buffer.position++];
+        return Refill(buffer);
+    }
+    double Refill(StreamBuffer& buffer);
     void AttachEmptyBuffers();
 
     RngStreamRNG* wrapped_;
     bool ownsWrapped_;
     std::uint64_t blockSize_;
+    RngStream::BlockPlan plan_;  // how every refill draws its block
     std::unique_ptr<double[]> storage_;
     StreamBuffer buffers_[kNamedStreamCount];
 };

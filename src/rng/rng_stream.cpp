@@ -16,27 +16,9 @@ std::mutex& PackageSeedMutex() {
     return mutex;
 }
 
-constexpr int kLanes = 8;
 // Shorter runs would spend more on the jumps than the lanes save; at least
 // three steps also leave every state value reduced, as a jump leaves it.
 constexpr std::uint64_t kMinLaneLength = 64;
-
-struct LaneJump {
-    std::uint64_t length = 0;
-    Matrix A1;  // one-step matrices to the power `length`
-    Matrix A2;
-};
-
-// Refills repeat the same block size, so the last jump is kept per thread.
-const LaneJump& LaneJumpFor(std::uint64_t length) {
-    thread_local LaneJump jump;
-    if (jump.length != length) {
-        MatPowModM(A1p0, jump.A1, m1, static_cast<std::int64_t>(length));
-        MatPowModM(A2p0, jump.A2, m2, static_cast<std::int64_t>(length));
-        jump.length = length;
-    }
-    return jump;
-}
 
 void PrintState(const char* label, const double s[6]) {
     platform::Printf(platform::Stream::Out, "   %s = { %lu, %lu, %lu, %lu, %lu, %lu }\n", label,
@@ -135,26 +117,28 @@ int RngStream::RandInt(int low, int high) {
                             static_cast<std::int64_t>(width * RandU01()));
 }
 
-// A plain draw is one long dependency chain (each state value feeds the next
-// division), so a block is cut into kLanes consecutive runs that advance side
-// by side. Each run starts at the state reached by jumping over the runs
-// before it; states are exact integers whatever the route, and every uniform
-// is computed by the same Step arithmetic, so the values are those of
-// count successive RandU01() calls.
-void RngStream::RandU01Block(double* out, std::uint64_t count) {
+RngStream::BlockPlan::BlockPlan(std::uint64_t count)
+    : count_(count), laneLength_(count / kLanes >= kMinLaneLength ? count / kLanes : 0) {
+    MatPowModM(A1p0, laneJump1_, m1, static_cast<std::int64_t>(laneLength_));
+    MatPowModM(A2p0, laneJump2_, m2, static_cast<std::int64_t>(laneLength_));
+}
+
+// Each run starts at the state reached by jumping over the runs before it. The
+// states are exact integers whatever the route, and every value comes from the
+// same Step arithmetic, so the block equals single draws bit for bit.
+void RngStream::RandU01Block(double* out, const BlockPlan& plan) {
+    const std::uint64_t count = plan.count_;
     if (anti || incPrec) {
         for (std::uint64_t i = 0; i < count; ++i) out[i] = RandU01();
         return;
     }
-    const std::uint64_t length = count / kLanes;
-    std::uint64_t done = 0;
-    if (length >= kMinLaneLength) {
-        const LaneJump& jump = LaneJumpFor(length);
+    const std::uint64_t length = plan.laneLength_;
+    if (length > 0) {
         double start[kLanes][6];
         for (int i = 0; i < 6; ++i) start[0][i] = Cg[i];
         for (int j = 1; j < kLanes; ++j) {
-            MatVecModM(jump.A1, start[j - 1], start[j], m1);
-            MatVecModM(jump.A2, &start[j - 1][3], &start[j][3], m2);
+            MatVecModM(plan.laneJump1_, start[j - 1], start[j], m1);
+            MatVecModM(plan.laneJump2_, &start[j - 1][3], &start[j][3], m2);
         }
         double lanes[6][kLanes];  // element i of every lane side by side
         for (int i = 0; i < 6; ++i)
@@ -168,10 +152,10 @@ void RngStream::RandU01Block(double* out, std::uint64_t count) {
             for (int j = 0; j < kLanes; ++j) out[j * length + n] = u[j];
         }
         for (int i = 0; i < 6; ++i) Cg[i] = lanes[i][kLanes - 1];
-        done = kLanes * length;
     }
     double c[6] = {Cg[0], Cg[1], Cg[2], Cg[3], Cg[4], Cg[5]};
-    for (std::uint64_t i = done; i < count; ++i) out[i] = Step(c[0], c[1], c[2], c[3], c[4], c[5]);
+    for (std::uint64_t i = kLanes * length; i < count; ++i)
+        out[i] = Step(c[0], c[1], c[2], c[3], c[4], c[5]);
     for (int i = 0; i < 6; ++i) Cg[i] = c[i];
 }
 

@@ -36,10 +36,26 @@ class RngStream {
     double RandU01() { return incPrec ? U01d() : U01(); }
     int RandInt(int low, int high);
 
-    // Fills out[0..count) with what `count` calls of RandU01() would return, and
-    // leaves the stream where they would. Several times faster per value than
-    // single draws for long blocks (the buffered strategy's refills).
-    void RandU01Block(double* out, std::uint64_t count);
+    // How to draw blocks of one size at once: long blocks advance in kLanes
+    // side-by-side runs, each starting at a jumped state, which keeps the
+    // processor busy where single draws wait on each other. Building a plan
+    // computes the jumps, so a caller that refills often keeps one.
+    class BlockPlan {
+      public:
+        explicit BlockPlan(std::uint64_t count);
+        std::uint64_t count() const { return count_; }
+
+      private:
+        friend class RngStream;
+        std::uint64_t count_;
+        std::uint64_t laneLength_;    // 0: draw the block one value after another
+        mrg32k3a::Matrix laneJump1_;  // one-step matrices to the power laneLength_
+        mrg32k3a::Matrix laneJump2_;
+    };
+
+    // Fills out[0..plan.count()) with what that many calls of RandU01() would
+    // return, and leaves the stream where they would.
+    void RandU01Block(double* out, const BlockPlan& plan);
 
   private:
     // How Step chooses between m and 0.0. Its conditions are coin tosses, so a
@@ -92,6 +108,8 @@ class RngStream {
         return anti ? 1.0 - u : u;
     }
     double U01d();
+
+    static constexpr int kLanes = 8;
 
     static double nextSeed[6];
 

@@ -177,7 +177,7 @@ TEST_F(RngStreamTest, BlockDrawsEqualSingleDraws) {
             SCOPED_TRACE(testing::Message() << "seed " << seed[0] << ", block " << size);
             std::vector<double> expected(size), actual(size);
             for (double& u : expected) u = single.RandU01();
-            block.RandU01Block(actual.data(), size);
+            block.RandU01Block(actual.data(), RngStream::BlockPlan(size));
             ASSERT_EQ(actual, expected);
             ASSERT_EQ(StateOf(block), StateOf(single));
         }
@@ -193,7 +193,7 @@ TEST_F(RngStreamTest, BlockDrawsHonourTheFlags) {
         RngStream block(single);
         std::vector<double> expected(1000), actual(1000);
         for (double& u : expected) u = single.RandU01();
-        block.RandU01Block(actual.data(), actual.size());
+        block.RandU01Block(actual.data(), RngStream::BlockPlan(actual.size()));
         EXPECT_EQ(actual, expected);
         EXPECT_EQ(StateOf(block), StateOf(single));
     }
