@@ -1,0 +1,79 @@
+// kestrune: console host of the engine. Without arguments it runs the interactive
+// dialogue; with the positional parameters of the usage text it checks and runs
+// them; --config FILE runs a legacy configuration file; --help prints the usage.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "legacy/front_end.h"
+#include "legacy/run_web_version.h"
+#include "platform/console.h"
+
+namespace {
+
+// The individual seed is not among the positional parameters; it keeps the
+// engine's default.
+char kDefaultIndividualSeed[] = "1590227640";
+char kCurrentFolder[] = ".";
+
+int Fail(const char* reason) {
+    platform::Flush(platform::Stream::Out);
+    std::fprintf(stderr, "kestrune: %s", reason);
+    const std::size_t length = std::strlen(reason);
+    if (length == 0 || reason[length - 1] != '\n') std::fputc('\n', stderr);
+    return 1;
+}
+
+// argv holds DATA_DIR? INIT CESS MORT INPUT OUTPUT TYPE YEAR.
+int RunPositional(int count, char** args) {
+    const bool withFolder = count == 8;
+    char* folder = withFolder ? args[0] : kCurrentFolder;
+    char** p = withFolder ? args + 1 : args;
+    char errorText[1000] = {};
+    const int valid =
+        withFolder ? ValidateParameters(folder, p[0], p[1], p[2], kDefaultIndividualSeed, p[3],
+                                        p[4], p[5], p[6], errorText)
+                   : ValidateParameters(p[0], p[1], p[2], kDefaultIndividualSeed, p[3], p[4],
+                                        p[5], p[6], errorText);
+    if (!valid) return Fail(errorText);
+    if (!RunFromParameters(folder, p[0], p[1], p[2], kDefaultIndividualSeed, p[3], p[4], p[5],
+                           p[6], errorText)) {
+        return Fail(errorText);
+    }
+    return 0;
+}
+
+int RunConfiguration(const char* path) {
+    try {
+        const int result = RunWebVersion(path);
+        platform::Flush(platform::Stream::Out);
+        if (result != 0) {
+            return Fail("the configuration run stopped on a problem; see its error file or the "
+                        "messages above.");
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 1) {
+        RunInterface();
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        PrintUsageText();
+        platform::Write(platform::Stream::Out, "\n");
+        platform::Flush(platform::Stream::Out);
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--config") == 0) return RunConfiguration(argv[2]);
+    if (argc == 8 || argc == 9) return RunPositional(argc - 1, argv + 1);
+    const std::string reason = "unexpected arguments (" + std::to_string(argc - 1) +
+                               " given); run kestrune --help for the usage text.";
+    return Fail(reason.c_str());
+}

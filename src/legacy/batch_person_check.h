@@ -1,0 +1,13 @@
+// Check of a person against loaded tables for runs that switch the simulator's
+// per-person validation off: same messages and order as the simulator's own.
+#ifndef VELMORA_LEGACY_BATCH_PERSON_CHECK_H
+#define VELMORA_LEGACY_BATCH_PERSON_CHECK_H
+
+#include "engine/smoking_simulator.h"
+
+// Throws the INPUT_ERROR SimException the simulator would raise for this person;
+// a year of birth that no cohort covers counts as an invalid year of birth.
+void CheckPersonAgainstTables(VovazarEvizudadeSharedData* data, short race, short sex,
+                              short yearOfBirth);
+
+#endif

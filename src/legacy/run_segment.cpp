@@ -1,0 +1,87 @@
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "engine/console_print.h"
+#include "legacy/segment_params.h"
+#include "platform/clock.h"
+#include "rng/rng_stream_rng.h"
+
+namespace {
+
+constexpr std::size_t kSegmentBufferBytes = 8388608;
+
+// One stdio buffer per thread, reused by every temporary file the thread writes.
+char* ThreadOutputBuffer() {
+    thread_local std::unique_ptr<char[]> buffer;
+    if (!buffer) buffer.reset(new char[kSegmentBufferBytes]);
+    return buffer.get();
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+void PrefetchTable(const double* table) {
+#if defined(__GNUC__)
+    if (table != nullptr) __builtin_prefetch(table, 0, 0);
+#else
+    (void)table;
+#endif
+}
+
+void SimulateSegment(SegmentParams& p) {
+    const std::int64_t t0 = platform::NowNanoseconds();
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(p.tempFilePath, "w"));
+    if (!file) throw SimException("Error", "Could not open temp file", GENERAL_ERROR);
+    std::setvbuf(file.get(), ThreadOutputBuffer(), _IOFBF, kSegmentBufferBytes);
+
+    std::unique_ptr<Smoking_Simulator> simulator(
+        new Smoking_Simulator(p.sharedData, p.outputType, p.cessationYear));
+    simulator->gbSkipValidation = true;
+    if (p.rng != nullptr) {
+        simulator->setRNGStrategy(p.rng);
+        p.rng = nullptr;
+    } else {
+        std::unique_ptr<RngStreamRNG> rng(new RngStreamRNG());
+        rng->initialize(p.rngSeeds);
+        for (int k = 0; k < p.segmentIndex; ++k) rng->incrementSubstreams();
+        simulator->setRNGStrategy(rng.release());
+    }
+    PrefetchTable(simulator->gdInitProbs);
+    PrefetchTable(simulator->gdCessProbs);
+    PrefetchTable(simulator->gdMortProbs);
+
+    const std::int64_t t1 = platform::NowNanoseconds();
+    const short race = static_cast<short>(p.race);
+    const short sex = static_cast<short>(p.sex);
+    const short yearOfBirth = static_cast<short>(p.yearOfBirth);
+    for (std::int32_t i = p.startIndex; i < p.endIndex; ++i) {
+        simulator->RunSimulationSingle(race, sex, yearOfBirth, file.get());
+    }
+    const std::int64_t t2 = platform::NowNanoseconds();
+    std::fclose(file.release());
+    const std::int64_t t3 = platform::NowNanoseconds();
+    if (p.segmentIndex == 0) {
+        PrintError("    [SEG0] Setup: %lld ms, Sim+Write: %lld ms, Close: %lld ms\n",
+                   platform::ElapsedMilliseconds(t0, t1), platform::ElapsedMilliseconds(t1, t2),
+                   platform::ElapsedMilliseconds(t2, t3));
+    }
+}
+
+}  // namespace
+
+void RunSegment(SegmentParams& p) {
+    try {
+        SimulateSegment(p);
+    } catch (SimException& e) {
+        PrintError("Segment %d error: %s\n", p.segmentIndex, e.GetMessage());
+        throw;
+    } catch (std::exception& e) {
+        PrintError("Segment %d std::exception: %s\n", p.segmentIndex, e.what());
+        throw;
+    } catch (...) {
+        PrintError("Segment %d unknown exception\n", p.segmentIndex);
+        throw;
+    }
+}

@@ -1,0 +1,462 @@
+#include "legacy/run_web_version.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/console_print.h"
+#include "engine/core_version.h"
+#include "engine/smoking_simulator.h"
+#include "engine/xml_envelope.h"
+#include "legacy/segment_plan.h"
+#include "legacy/segmented_run.h"
+#include "legacy/text_utils.h"
+#include "legacy/web_config.h"
+#include "platform/hardware.h"
+#include "rng/mersenne_twister_rng.h"
+#include "rng/rng_stream_rng.h"
+
+std::string gInputFileName;
+
+namespace {
+
+constexpr long kMaxRepetitions = 10000000;
+constexpr int kVectorValueBuffer = 20;  // at most 19 characters and a terminator
+constexpr const char* kResultError = "<RESULT>\nERROR\n</RESULT>\n";
+constexpr const char* kDefaultRngStreamSeedText = "12345,12345,12345,12345,12345,12345";
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+std::string Format(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::vector<char> text(static_cast<std::size_t>(needed > 0 ? needed : 0) + 1);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    va_end(args);
+    return std::string(text.data());
+}
+
+void WriteErrorBlock(FILE* errorFile, const std::string& message) {
+    WriteToFile(errorFile,
+                "\n<ERROR>\n%s\n</ERROR>\n<CALLPATH>\nMain:RunWebVersion()\n</CALLPATH>\n",
+                message.c_str());
+}
+
+void WriteEngineError(FILE* errorFile, const SimException& e) {
+    WriteToFile(errorFile, "\n<ERROR>%s</ERROR>\n", e.GetMessage());
+    WriteToFile(errorFile, "<CALLPATH>%s</CALLPATH>", e.GetCallPath());
+}
+
+// Non-empty comma-separated fields, as the vector values are counted.
+std::vector<std::string> SplitFields(const std::string& text) {
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t comma = text.find(',', pos);
+        if (comma == std::string::npos) comma = text.size();
+        if (comma > pos) fields.push_back(text.substr(pos, comma - pos));
+        pos = comma + 1;
+    }
+    return fields;
+}
+
+short ShortOf(const char* text) { return static_cast<short>(std::atoi(text)); }
+
+// A seed from its text; an absent seed or -1 takes the calendar time.
+std::uint32_t NumericSeed(const WebConfigValue& seed) {
+    if (seed.present) {
+        const long value = std::atol(seed.text.c_str());
+        if (value != -1) return static_cast<std::uint32_t>(value);
+    }
+    return static_cast<std::uint32_t>(std::time(nullptr));
+}
+
+// One configuration-file run from settling to finishing.
+class WebRun {
+public:
+    WebRun(const char* path, WebConfig& config) : path_(path), c_(config) {}
+
+    int Execute() {
+        const bool completed = Settle() && Build() && RunPersons();
+        Finish();
+        return completed ? 0 : 1;
+    }
+
+private:
+    bool Settle();
+    bool CheckMersenneTwister();
+    void CheckMersenneTwisterSeeds();
+    void CheckRequired();
+    bool CheckVectors();
+    bool Build();
+    bool RunPersons();
+    bool RunVectorMode();
+    bool SimulatePersons(const char* race, const char* sex, const char* yob, long count);
+    void OpenTags(const char* race, const char* sex, const char* yob, const char* repeat);
+    void CloseTags();
+    void Finish();
+
+    void Error(const std::string& message) {
+        WriteErrorBlock(errorFile_.get(), message);
+        invalid_ = true;
+    }
+
+    const char* path_;
+    WebConfig& c_;
+    FilePtr errorFile_;
+    FilePtr output_;
+    std::unique_ptr<Smoking_Simulator> simulator_;
+    std::string strategy_;
+    bool invalid_ = false;
+    long repeatCount_ = 0;
+    SegmentPlan plan_{1, false};
+};
+
+bool WebRun::Settle() {
+    const bool hasErrorFile = c_.errorFile.present;
+    if (hasErrorFile) {
+        errorFile_.reset(std::fopen(c_.errorFile.text.c_str(), "w"));
+    } else {
+        PrintMessageFormatted("Name for Error log file was not found in input file: %s", path_);
+    }
+
+    strategy_ = c_.rngStrategy.present && !c_.rngStrategy.text.empty() ? c_.rngStrategy.text
+                                                                       : "RngStream";
+    if (strategy_ != "MersenneTwister" && strategy_ != "RngStream") {
+        PrintError("The specified RNG strategy is invalid: '%s'\n", strategy_.c_str());
+        return false;
+    }
+
+    if (hasErrorFile && !errorFile_) {
+        const std::string message = Format(
+            "Specified error file: '%s' could not be opened for writing.\n", c_.errorFile.text.c_str());
+        PrintError("%s", message.c_str());
+        throw std::runtime_error(message);
+    }
+    if (!hasErrorFile) return false;
+
+    for (const std::string& problem : c_.problems) Error(problem);
+
+    if (!CheckMersenneTwister()) return false;
+    CheckMersenneTwisterSeeds();
+    CheckRequired();
+
+    if (!c_.vectorMode && c_.repeat.present) {
+        if (IsValidNumReps(c_.repeat.text.c_str())) {
+            repeatCount_ = std::atol(c_.repeat.text.c_str());
+        } else {
+            Error(Format("Invalid Number of Repetitions: %s,\nValue must be a positive integer with "
+                         "a max value of %ld.",
+                         c_.repeat.text.c_str(), kMaxRepetitions));
+        }
+    }
+
+    plan_ = PlanSegments(strategy_.c_str(), c_.numSegments, c_.segmentsExplicit, c_.numThreads,
+                         c_.repeat.c_str(), platform::HardwareThreads());
+    if (invalid_) return false;
+
+    output_.reset(std::fopen(c_.outputFile.text.c_str(), "w"));
+    if (!output_) {
+        Error(Format("Supplied Output file: '%s', could not be opened for writing.",
+                     c_.outputFile.text.c_str()));
+        return false;
+    }
+    return !c_.vectorMode || CheckVectors();
+}
+
+bool WebRun::CheckMersenneTwister() {
+    if (strategy_ != "MersenneTwister") return true;
+    static const char* const kSegmentsBlock =
+        "MersenneTwister RNG cannot maintain IID properties with multiple segments. "
+        "MersenneTwister is restricted to 1 segment. Use RngStream for multiple segments.";
+    static const char* const kThreadsBlock =
+        "MersenneTwister RNG cannot maintain IID properties with parallel execution. "
+        "MersenneTwister is restricted to NUM_THREADS=1. Use RngStream for parallel execution.";
+    if (c_.numSegments > 1) {
+        Error(kSegmentsBlock);
+        if (c_.numThreads != 1) Error(kThreadsBlock);
+        return false;
+    }
+    if (c_.numThreads != 1) {
+        Error(kThreadsBlock);
+        return false;
+    }
+    return true;
+}
+
+void WebRun::CheckMersenneTwisterSeeds() {
+    if (strategy_ != "MersenneTwister") return;
+    struct SeedCheck {
+        WebConfigValue* seed;
+        const char* fallback;
+        const char* message;
+    };
+    const SeedCheck checks[] = {
+        {&c_.seedInit, "1898587603", "Invalid Initiation Seed: '%s' found in input file: '%s'"},
+        {&c_.seedCess, "1468371936", "Invalid Cessation Seed: '%s' found in input file: '%s'"},
+        {&c_.seedMort, "1551308340",
+         "Invalid mortality seed (SEED_MORTALITY or legacy SEED_LIFETABLE / SEED_OCD): '%s' found "
+         "in input file: '%s'"},
+        {&c_.seedMisc, "1590227640", "Invalid Miscellaneous Seed: '%s' found in input file: '%s'"},
+    };
+    for (const SeedCheck& check : checks) {
+        if (!check.seed->present) {
+            if (check.seed == &c_.seedCess) PrintMessage("Using default Cessation Seed\n");
+            check.seed->present = true;
+            check.seed->text = check.fallback;
+        }
+        if (!IsValidSeed(check.seed->text.c_str())) {
+            Error(Format(check.message, check.seed->text.c_str(), path_));
+        }
+    }
+}
+
+void WebRun::CheckRequired() {
+    struct Required {
+        const WebConfigValue* value;
+        const char* message;
+    };
+    const Required files[] = {
+        {&c_.initProb, "Initiation Probabilities file was not found in input file: '%s'"},
+        {&c_.cessProb, "Cessation Probabilities file was not found in input file: '%s'"},
+        {&c_.mortProb,
+         "Mortality probabilities file (MORTALITY_PROB or legacy LIFETABLE_PROB / OCD_PROB) was "
+         "not found in input file: '%s'"},
+        {&c_.cpdData, "CPD Data file was not found in input file: '%s'"},
+        {&c_.outputFile, "Output file was not found in input file: '%s'"},
+    };
+    for (const Required& r : files) {
+        if (!r.value->present) Error(Format(r.message, path_));
+    }
+    if (!c_.race.present) {
+        c_.race.present = true;
+        c_.race.text = "0";
+    }
+    if (!c_.sex.present) Error(Format("Sex value(s) was not found in input file: '%s'", path_));
+    if (!c_.yob.present) {
+        Error(Format("Year of Birth value(s) was not found in input file: '%s'", path_));
+    }
+}
+
+bool WebRun::CheckVectors() {
+    const WebConfigValue* values[4] = {&c_.race, &c_.sex, &c_.yob, &c_.repeat};
+    int counts[4];
+    int combinations = 1;
+    for (int i = 0; i < 4; ++i) {
+        counts[i] = values[i]->present ? CountVectorValues(values[i]->text.c_str()) : 0;
+        combinations = std::max(combinations, counts[i]);
+    }
+    bool failed = false;
+    for (int i = 0; i < 4; ++i) {
+        if (counts[i] > 1 && counts[i] != combinations) {
+            WriteToFile(errorFile_.get(), "\n<ERROR>");
+            WriteToFile(errorFile_.get(), "\nInvalid use of vector values in the input file.");
+            WriteToFile(errorFile_.get(), "\nIf vector values are used for more than 1 variable,");
+            WriteToFile(errorFile_.get(),
+                        "\nthe same number of values must be supplied for each variable.");
+            WriteToFile(errorFile_.get(),
+                        "\n</ERROR>\n<CALLPATH>\nMain:RunWebVersion()\n</CALLPATH>\n");
+            failed = true;
+        }
+    }
+    // Each value of a combination is held in a buffer of fixed size: refuse what
+    // would not fit instead of cutting it.
+    static const char* const kNames[4] = {"RACE", "SEX", "YOB", "REPEAT"};
+    for (int i = 0; i < 4 && !failed; ++i) {
+        if (!values[i]->present) continue;
+        const std::string& text = values[i]->text;
+        const std::vector<std::string> fields =
+            counts[i] > 1 ? SplitFields(text) : std::vector<std::string>{text};
+        for (const std::string& value : fields) {
+            if (value.size() < static_cast<std::size_t>(kVectorValueBuffer)) continue;
+            WriteErrorBlock(errorFile_.get(),
+                            Format("Value '%s' of %s is longer than %d characters; vector values "
+                                   "are limited to %d characters.",
+                                   value.c_str(), kNames[i], kVectorValueBuffer - 1,
+                                   kVectorValueBuffer - 1));
+            failed = true;
+        }
+    }
+    if (failed) output_.reset();
+    return !failed;
+}
+
+bool WebRun::Build() {
+    try {
+        const std::uint32_t seeds[4] = {NumericSeed(c_.seedInit), NumericSeed(c_.seedCess),
+                                        NumericSeed(c_.seedMort), NumericSeed(c_.seedMisc)};
+        const short cessationYear =
+            c_.cessationYear.present ? ShortOf(c_.cessationYear.text.c_str()) : 0;
+        simulator_.reset(new Smoking_Simulator(
+            c_.initProb.text.c_str(), c_.cessProb.text.c_str(), c_.mortProb.text.c_str(),
+            c_.cpdQuintiles.present ? c_.cpdQuintiles.text.c_str() : "", c_.cpdData.text.c_str(),
+            1, cessationYear));
+        if (strategy_ == "RngStream") {
+            std::unique_ptr<RngStreamRNG> rng(new RngStreamRNG());
+            rng->initialize(c_.rngStreamSeeds);
+            simulator_->setRNGStrategy(rng.release());
+        } else {
+            std::unique_ptr<MersenneTwisterRNG> rng(new MersenneTwisterRNG());
+            rng->initialize(seeds[0], seeds[1], seeds[2], seeds[3]);
+            simulator_->setRNGStrategy(rng.release());
+        }
+        if (!gWithHoldTags) {
+            WriteRunInfoTag(output_.get(), VLM_CORE_VERSION, c_.seedInit.c_str(),
+                            c_.seedCess.c_str(), c_.seedMort.c_str(), c_.seedMisc.c_str(),
+                            c_.cessationYear.c_str(), c_.initProb.c_str(), c_.cessProb.c_str(),
+                            c_.mortProb.c_str(), c_.cpdQuintiles.c_str(), c_.cpdData.c_str(),
+                            c_.outputFile.c_str(), c_.errorFile.c_str(), strategy_.c_str(),
+                            c_.rngStreamSeed.present ? c_.rngStreamSeed.text.c_str()
+                                                     : kDefaultRngStreamSeedText,
+                            gInputFileName.c_str(), plan_.numSegments, c_.numThreads,
+                            c_.numThreads != 1, plan_.autoSegments);
+        }
+    } catch (SimException& e) {
+        WriteEngineError(errorFile_.get(), e);
+        return false;
+    }
+    return true;
+}
+
+void WebRun::OpenTags(const char* race, const char* sex, const char* yob, const char* repeat) {
+    if (!gWithHoldTags) WriteToFile(output_.get(), "<SIMULATION>\n");
+    WriteInputTag(output_.get(), race, sex, yob, repeat, gWithHoldTags);
+    if (!gWithHoldTags) WriteToFile(output_.get(), "<RUN>\n");
+}
+
+void WebRun::CloseTags() {
+    if (!gWithHoldTags) WriteToFile(output_.get(), "</RUN>\n</SIMULATION>\n");
+}
+
+// Returns false when an error other than a person's invalid input ends the run.
+bool WebRun::SimulatePersons(const char* race, const char* sex, const char* yob, long count) {
+    const short raceCode = ShortOf(race), sexCode = ShortOf(sex), yobCode = ShortOf(yob);
+    for (long i = 0; i < count; ++i) {
+        try {
+            simulator_->RunSimulationSingle(raceCode, sexCode, yobCode, output_.get());
+        } catch (SimException& e) {
+            WriteEngineError(errorFile_.get(), e);
+            WriteToFile(output_.get(), "%s", kResultError);
+            if (e.GetType() != INPUT_ERROR) return false;
+        }
+    }
+    return true;
+}
+
+bool WebRun::RunVectorMode() {
+    const WebConfigValue* values[4] = {&c_.race, &c_.sex, &c_.yob, &c_.repeat};
+    char buffers[4][kVectorValueBuffer] = {};
+    int counts[4];
+    int combinations = 1;
+    for (int v = 0; v < 4; ++v) {
+        counts[v] = values[v]->present ? CountVectorValues(values[v]->text.c_str()) : 0;
+        combinations = std::max(combinations, counts[v]);
+        if (counts[v] <= 1 && values[v]->present) {
+            std::memcpy(buffers[v], values[v]->text.c_str(), values[v]->text.size() + 1);
+        }
+    }
+    char* race = buffers[0];
+    char* sex = buffers[1];
+    char* yob = buffers[2];
+    char* repeat = buffers[3];
+    for (int i = 0; i < combinations; ++i) {
+        for (int v = 0; v < 4; ++v) {
+            if (counts[v] > 1) LoadValue(buffers[v], values[v]->text.c_str(), i);
+        }
+        OpenTags(race, sex, yob, repeat);
+        long count = 1;
+        if (c_.repeat.present) {
+            if (!IsValidNumReps(repeat)) {
+                WriteToFile(errorFile_.get(),
+                            "\n<ERROR>\nInvalid Number of Repetitions: %s, \n Value must be a "
+                            "positive integer with a max value of %ld.\n</ERROR>",
+                            repeat, kMaxRepetitions);
+                WriteToFile(errorFile_.get(), "\n<CALLPATH>\nMain:RunWebVersion()\n</CALLPATH>");
+                WriteToFile(output_.get(), "%s", kResultError);
+                CloseTags();
+                continue;
+            }
+            count = std::atol(repeat);
+        }
+        const bool goOn = SimulatePersons(race, sex, yob, count);
+        CloseTags();
+        if (!goOn) return false;
+    }
+    return true;
+}
+
+bool WebRun::RunPersons() {
+    if (c_.vectorMode) return RunVectorMode();
+    const char* race = c_.race.text.c_str();
+    const char* sex = c_.sex.text.c_str();
+    const char* yob = c_.yob.text.c_str();
+    OpenTags(race, sex, yob, c_.repeat.c_str());
+    if (!c_.repeat.present || plan_.numSegments == 1 || strategy_ == "MersenneTwister") {
+        const bool goOn = SimulatePersons(race, sex, yob, c_.repeat.present ? repeatCount_ : 1);
+        CloseTags();
+        return goOn;
+    }
+    SegmentedBatch batch{};
+    batch.initPath = c_.initProb.text.c_str();
+    batch.cessPath = c_.cessProb.text.c_str();
+    batch.mortPath = c_.mortProb.text.c_str();
+    batch.cpdPath = c_.cpdData.text.c_str();
+    batch.outputPath = c_.outputFile.text.c_str();
+    batch.race = race;
+    batch.sex = sex;
+    batch.yearOfBirth = yob;
+    batch.repeat = repeatCount_;
+    batch.cessationYear = c_.cessationYear.present ? ShortOf(c_.cessationYear.text.c_str()) : 0;
+    std::memcpy(batch.seeds, c_.rngStreamSeeds, sizeof batch.seeds);
+    batch.numSegments = plan_.numSegments;
+    batch.threads = c_.numThreads;
+    batch.hardwareThreads = platform::HardwareThreads();
+    batch.errorFile = errorFile_.get();
+    batch.withholdTags = gWithHoldTags;
+    return RunSegmentedBatch(batch, output_.release());
+}
+
+void WebRun::Finish() {
+    output_.reset();
+    if (errorFile_) {
+        const bool empty = std::ftell(errorFile_.get()) == 0;
+        errorFile_.reset();
+        if (empty) std::remove(c_.errorFile.text.c_str());
+    }
+    simulator_.reset();
+}
+
+}  // namespace
+
+int RunWebVersion(const char* path) {
+    gInputFileName = path != nullptr ? path : "";
+    FilePtr file(std::fopen(gInputFileName.c_str(), "r"));
+    if (!file) {
+        throw std::runtime_error("The specified input file '" + gInputFileName +
+                                 "' could not be opened for reading.\n");
+    }
+    WebConfig config;
+    ReadWebConfig(file.get(), gInputFileName.c_str(), config);
+    file.reset();
+    WebRun run(gInputFileName.c_str(), config);
+    return run.Execute();
+}

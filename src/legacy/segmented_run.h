@@ -1,0 +1,41 @@
+// Segmented batch run: one repeated person combination split into segments that a
+// small pool of worker threads simulates into temporary files, assembled in order.
+#ifndef VELMORA_LEGACY_SEGMENTED_RUN_H
+#define VELMORA_LEGACY_SEGMENTED_RUN_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct SegmentedBatch {
+    const char* initPath;
+    const char* cessPath;
+    const char* mortPath;
+    const char* cpdPath;
+    const char* outputPath;
+    const char* race;
+    const char* sex;
+    const char* yearOfBirth;
+    long repeat;
+    short cessationYear;
+    std::uint32_t seeds[6];
+    int numSegments;      // settled, at least 1
+    int threads;          // raw setting, -1 for automatic
+    int hardwareThreads;  // as reported by the machine
+    FILE* errorFile;
+    bool withholdTags;
+};
+
+// Runs the batch; `output` (run information and opening tags already written) is
+// closed at once and reopened for the results and closing tags. Returns true when
+// the run completed; failures are in the error file and marked in the output.
+bool RunSegmentedBatch(const SegmentedBatch& batch, FILE* output);
+
+// Appends the files, in order, to `outputPath` and deletes each one copied.
+// `writeTags` has no effect. A file that cannot be removed raises
+// std::filesystem::filesystem_error.
+void AssembleSegmentFiles(const std::vector<std::string>& files, const std::string& outputPath,
+                          bool writeTags);
+
+#endif
