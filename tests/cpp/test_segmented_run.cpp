@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/smoking_simulator.h"
+#include "legacy/run_web_version.h"
+#include "legacy/segmented_run.h"
+#include "legacy_test_support.h"
+#include "rng/rng_stream_rng.h"
+
+namespace {
+
+using legacy_test::ConsoleCapture;
+using legacy_test::CountOf;
+using legacy_test::DataLines;
+using legacy_test::Exists;
+using legacy_test::FixtureDir;
+using legacy_test::ReadFile;
+using legacy_test::TableLines;
+using legacy_test::TempDir;
+using legacy_test::WriteFile;
+
+const char kMarkerAndClose[] = "<RESULT>\nERROR\n</RESULT>\n</RUN>\n</SIMULATION>\n";
+
+class SegmentedRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { gWithHoldTags = false; }
+    void TearDown() override { gWithHoldTags = false; }
+
+    int Run(const std::string& body, const std::string& outputPath) {
+        WriteFile(dir_ / "run.cfg", TableLines("legacy_random") + "OUTPUTFILE=" + outputPath +
+                                        "\nERRORFILE=" + (dir_ / "err.txt") + "\n" + body);
+        ConsoleCapture console;
+        const int result = RunWebVersion((dir_ / "run.cfg").c_str());
+        err_ = console.err();
+        return result;
+    }
+    int Run(const std::string& body) { return Run(body, dir_ / "out.txt"); }
+
+    std::string Output() const { return ReadFile(dir_ / "out.txt"); }
+    std::string Errors() const { return ReadFile(dir_ / "err.txt"); }
+    bool TempFile(int k) const { return Exists(dir_ / ("vlm_segment_" + std::to_string(k) + ".tmp")); }
+
+    TempDir dir_;
+    std::string err_;
+};
+
+TEST_F(SegmentedRunTest, ResultsDependOnTheSegmentsNotOnTheThreads) {
+    const std::string body = "SEX=0\nYOB=1950\nREPEAT=40\nNUM_SEGMENTS=";
+    ASSERT_EQ(Run(body + "8\nNUM_THREADS=1\n"), 0);
+    const std::vector<std::string> oneThread = DataLines(Output());
+    ASSERT_EQ(oneThread.size(), 40u);
+    for (const char* threads : {"2", "8"}) {
+        ASSERT_EQ(Run(body + "8\nNUM_THREADS=" + threads + "\n"), 0);
+        EXPECT_EQ(DataLines(Output()), oneThread) << threads << " threads";
+        EXPECT_NE(Output().find(std::string("<NUM_THREADS>") + threads + "</NUM_THREADS>"),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(Exists(dir_ / "err.txt"));
+    for (int k = 0; k < 8; ++k) EXPECT_FALSE(TempFile(k));
+    ASSERT_EQ(Run(body + "4\nNUM_THREADS=2\n"), 0);
+    EXPECT_NE(DataLines(Output()), oneThread);
+    EXPECT_EQ(Output().substr(Output().size() - 21), "</RUN>\n</SIMULATION>\n");
+}
+
+// Segment k simulates its block of persons on its own substreams.
+std::vector<std::string> ExpectedSegments(const std::vector<int>& sizes) {
+    const std::string dir = FixtureDir("legacy_random");
+    VovazarEvizudadeSharedData* shared = Smoking_Simulator::CreateSharedData(
+        (dir + "/smok/initiation.csv").c_str(), (dir + "/smok/cessation.csv").c_str(),
+        (dir + "/mort/acm.csv").c_str(), (dir + "/smok/cpd.csv").c_str());
+    std::string text;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        Smoking_Simulator simulator(shared, 1, 0);
+        std::unique_ptr<RngStreamRNG> rng(new RngStreamRNG());
+        rng->initialize(kDefaultRngStreamSeed);
+        for (std::size_t i = 0; i < k; ++i) rng->incrementSubstreams();
+        simulator.setRNGStrategy(rng.release());
+        FILE* file = std::tmpfile();
+        for (int i = 0; i < sizes[k]; ++i) simulator.RunSimulationSingle(1, 0, 1952, file);
+        std::rewind(file);
+        char block[4096];
+        std::size_t n;
+        while ((n = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, n);
+        std::fclose(file);
+    }
+    shared->release();
+    return DataLines(text);
+}
+
+TEST_F(SegmentedRunTest, PersonsAreSplitIntoConsecutiveBlocks) {
+    ASSERT_EQ(Run("RACE=1\nSEX=0\nYOB=1952\nREPEAT=10\nNUM_SEGMENTS=4\nNUM_THREADS=2\n"), 0);
+    EXPECT_EQ(DataLines(Output()), ExpectedSegments({3, 3, 2, 2}));
+
+    ASSERT_EQ(Run("RACE=1\nSEX=0\nYOB=1952\nREPEAT=2\nNUM_SEGMENTS=4\nNUM_THREADS=1\n"), 0);
+    EXPECT_EQ(DataLines(Output()), ExpectedSegments({1, 1}));
+    for (int k = 0; k < 4; ++k) EXPECT_FALSE(TempFile(k));
+}
+
+TEST_F(SegmentedRunTest, AFailingSegmentLeavesItsTemporaryFilesAndAMarker) {
+    std::filesystem::create_directory(dir_ / "vlm_segment_2.tmp");
+    EXPECT_EQ(Run("SEX=0\nYOB=1950\nREPEAT=10\nNUM_SEGMENTS=4\nNUM_THREADS=2\n"), 1);
+    EXPECT_EQ(Errors(), "\n<ERROR>\nParallel execution failed:\n  Segment 2: Could not open temp "
+                        "file\n</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n");
+    EXPECT_NE(err_.find("Segment 2 error: Could not open temp file\n"), std::string::npos);
+    EXPECT_TRUE(TempFile(0) && TempFile(1) && TempFile(3));
+    const std::string output = Output();
+    EXPECT_EQ(output.substr(output.size() - std::string(kMarkerAndClose).size()), kMarkerAndClose);
+    EXPECT_EQ(DataLines(output).size(), 0u);
+
+    // On the calling thread the first failure ends the run.
+    std::filesystem::remove(dir_ / "vlm_segment_3.tmp");
+    EXPECT_EQ(Run("SEX=0\nYOB=1950\nREPEAT=10\nNUM_SEGMENTS=4\nNUM_THREADS=1\n"), 1);
+    EXPECT_EQ(Errors(), "\n<ERROR>Could not open temp file</ERROR>\n<CALLPATH>Error</CALLPATH>");
+    EXPECT_FALSE(TempFile(3));
+    EXPECT_EQ(Output().substr(Output().size() - std::string(kMarkerAndClose).size()),
+              kMarkerAndClose);
+}
+
+TEST_F(SegmentedRunTest, TheRepeatedPersonIsCheckedBeforeTheSplit) {
+    struct Case {
+        const char* person;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"RACE=1\nSEX=1\nYOB=1950\n", "Invalid Race/Sex Combination: 1/1, supplied to Orvandel."},
+        {"SEX=0\nYOB=1953\n", "Invalid Year of Birth: 1953, supplied to Orvandel."},
+        {"SEX=2\nYOB=1950\n", "Invalid Sex Value: 2, supplied to Orvandel."},
+        {"RACE=5\nSEX=0\nYOB=1950\n", "Invalid Race Value: 5, supplied to Orvandel."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.person);
+        EXPECT_EQ(Run(std::string(c.person) + "REPEAT=10\nNUM_SEGMENTS=4\nNUM_THREADS=2\n"), 1);
+        EXPECT_EQ(Errors(), std::string("\n<ERROR>") + c.message +
+                                "</ERROR>\n<CALLPATH>Error|RunSimulation(short,short,short)"
+                                "</CALLPATH>");
+        EXPECT_FALSE(TempFile(0));
+        EXPECT_EQ(Output().substr(Output().size() - std::string(kMarkerAndClose).size()),
+                  kMarkerAndClose);
+    }
+}
+
+TEST_F(SegmentedRunTest, TemporaryPathsMustFitTheirBuffer) {
+    std::string folder = dir_.path();
+    while (folder.size() < 250) folder += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(Run("SEX=0\nYOB=1950\nREPEAT=4\nNUM_SEGMENTS=2\nNUM_THREADS=2\n", folder + "/out.txt"),
+              1);
+    EXPECT_NE(Errors().find("<ERROR>Temporary segment file path is too long (256 characters or "
+                            "more): " + folder + "/vlm_segment_0.tmp</ERROR>"),
+              std::string::npos);
+    EXPECT_NE(ReadFile(folder + "/out.txt").find(kMarkerAndClose), std::string::npos);
+}
+
+TEST_F(SegmentedRunTest, TemporaryFilesOfAPlainOutputNameGoToTheCurrentFolder) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    std::filesystem::create_directory("vlm_segment_1.tmp");
+    const int result = Run("SEX=0\nYOB=1950\nREPEAT=4\nNUM_SEGMENTS=2\nNUM_THREADS=1\n", "out.txt");
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(TempFile(0));
+}
+
+TEST_F(SegmentedRunTest, WorkersAreLimitedByCoresAndSegmentsAndReportInOrder) {
+    struct Case {
+        int threads, hardware, segments;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {8, 2, 3,
+         "  [WARNING] NUM_THREADS=8 exceeds available cores (2). Using 2 threads.\n"
+         "            Using more threads than cores provides no benefit and may cause "
+         "instability.\n  [INFO] Running 3 segments on 2 threads\n"},
+        {-1, 8, 3, "  [INFO] Running 3 segments on 3 threads\n"},
+    };
+    const std::string dir = FixtureDir("legacy_random");
+    const std::string init = dir + "/smok/initiation.csv", cess = dir + "/smok/cessation.csv",
+                      mort = dir + "/mort/acm.csv", cpd = dir + "/smok/cpd.csv";
+    const std::string outputPath = dir_ / "direct.txt";
+    for (const Case& c : cases) {
+        FILE* output = std::fopen(outputPath.c_str(), "w");
+        FILE* errors = std::fopen((dir_ / "direct_err.txt").c_str(), "w");
+        SegmentedBatch batch{init.c_str(), cess.c_str(), mort.c_str(), cpd.c_str(),
+                             outputPath.c_str(), "0", "1", "1951", 7, 0,
+                             {1, 2, 3, 4, 5, 6}, c.segments, c.threads, c.hardware, errors, true};
+        ConsoleCapture console;
+        ASSERT_TRUE(RunSegmentedBatch(batch, output));
+        std::fclose(errors);
+        EXPECT_NE(console.err().find(c.lines), std::string::npos) << console.err();
+        std::size_t at = 0;
+        for (const char* line : {"  [TIMING] Shared data creation: ", "  [TIMING] RNG pre-creation: ",
+                                 "  [INFO] Running", "    [SEG0] Setup: ", "    [Thread 0] ",
+                                 "  [TIMING] Segment execution: ", "  [TIMING] File assembly: ",
+                                 "  [TIMING] Total parallel section: "}) {
+            at = console.err().find(line, at);
+            EXPECT_NE(at, std::string::npos) << line;
+        }
+        // Tags withheld: only the data lines.
+        const std::string text = ReadFile(outputPath);
+        EXPECT_EQ(DataLines(text).size(), 7u);
+        EXPECT_EQ(CountOf(text, "\n"), 7u);
+    }
+}
+
+}  // namespace
