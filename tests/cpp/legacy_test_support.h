@@ -63,13 +63,16 @@ inline void WriteFile(const std::string& path, const std::string& text) {
 
 inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-// Data lines (those that start with a digit) of a result file, in order.
+// Data lines (a digit first, fields separated by ";") of a result file, in order.
 inline std::vector<std::string> DataLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line[0] >= '0' && line[0] <= '9') lines.push_back(line);
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9' &&
+            line.find(';') != std::string::npos) {
+            lines.push_back(line);
+        }
     }
     return lines;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,7 +39,10 @@ protected:
                "\nERRORFILE=" + ErrorPath() + "\n" + body;
     }
 
+    // Each run starts without the files of the previous one.
     int Run(const std::string& config) {
+        std::filesystem::remove(OutputPath());
+        std::filesystem::remove(ErrorPath());
         WriteFile(ConfigPath(), config);
         ConsoleCapture console;
         const int result = RunWebVersion(ConfigPath().c_str());

@@ -34,6 +34,7 @@ protected:
     void TearDown() override { gWithHoldTags = false; }
 
     int Run(const std::string& body, const std::string& outputPath) {
+        std::filesystem::remove(dir_ / "err.txt");
         WriteFile(dir_ / "run.cfg", TableLines("legacy_random") + "OUTPUTFILE=" + outputPath +
                                         "\nERRORFILE=" + (dir_ / "err.txt") + "\n" + body);
         ConsoleCapture console;
