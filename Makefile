@@ -9,7 +9,7 @@ VERSION   := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL   := $(PKG)_$(VERSION).tar.gz
 RSCRIPT   := R_LIBS=$(R_LIB) Rscript
 
-.PHONY: test run deps cpp cpp-test bench r-build r-install r-test r-check sanitize clean
+.PHONY: test run deps cpp cpp-test kestrune bench r-build r-install r-test r-check sanitize clean
 
 test: deps cpp-test r-check
 
@@ -22,6 +22,11 @@ deps:
 cpp:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The console program alone: build/kestrune.
+kestrune:
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kestrune
 
 cpp-test: cpp
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)

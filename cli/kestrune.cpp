@@ -31,14 +31,14 @@ int RunPositional(int count, char** args) {
     char* folder = withFolder ? args[0] : kCurrentFolder;
     char** p = withFolder ? args + 1 : args;
     char errorText[1000] = {};
-    const int valid =
-        withFolder ? ValidateParameters(folder, p[0], p[1], p[2], kDefaultIndividualSeed, p[3],
-                                        p[4], p[5], p[6], errorText)
-                   : ValidateParameters(p[0], p[1], p[2], kDefaultIndividualSeed, p[3], p[4],
-                                        p[5], p[6], errorText);
+    const int valid = withFolder
+                          ? ValidateParameters(folder, p[0], p[1], p[2], kDefaultIndividualSeed,
+                                               p[3], p[4], p[5], p[6], errorText)
+                          : ValidateParameters(p[0], p[1], p[2], kDefaultIndividualSeed, p[3], p[4],
+                                               p[5], p[6], errorText);
     if (!valid) return Fail(errorText);
-    if (!RunFromParameters(folder, p[0], p[1], p[2], kDefaultIndividualSeed, p[3], p[4], p[5],
-                           p[6], errorText)) {
+    if (!RunFromParameters(folder, p[0], p[1], p[2], kDefaultIndividualSeed, p[3], p[4], p[5], p[6],
+                           errorText)) {
         return Fail(errorText);
     }
     return 0;
@@ -49,8 +49,9 @@ int RunConfiguration(const char* path) {
         const int result = RunWebVersion(path);
         platform::Flush(platform::Stream::Out);
         if (result != 0) {
-            return Fail("the configuration run stopped on a problem; see its error file or the "
-                        "messages above.");
+            return Fail(
+                "the configuration run stopped on a problem; see its error file or the "
+                "messages above.");
         }
         return 0;
     } catch (const std::exception& e) {

@@ -27,8 +27,8 @@ void CheckPersonAgainstTables(VovazarEvizudadeSharedData* data, short race, shor
                                        "Invalid Race Value: %d, supplied to Orvandel.", race));
     }
     if (race == 1 && sex == 1) {
-        Refuse(SimException::Formatted(
-            "Error", INPUT_ERROR, 500,
-            "Invalid Race/Sex Combination: %d/%d, supplied to Orvandel.", 1, 1));
+        Refuse(SimException::Formatted("Error", INPUT_ERROR, 500,
+                                       "Invalid Race/Sex Combination: %d/%d, supplied to Orvandel.",
+                                       1, 1));
     }
 }

@@ -19,9 +19,8 @@ ConsoleResultFile::ConsoleResultFile() {
     std::error_code ignored;
     std::string folder = std::filesystem::temp_directory_path(ignored).string();
     if (folder.empty()) folder = ".";
-    path_ = platform::JoinPath(folder, "vlm_console_" +
-                                           std::to_string(platform::NowNanoseconds()) + "_" +
-                                           std::to_string(gResultFileCounter++) + ".tmp");
+    path_ = platform::JoinPath(folder, "vlm_console_" + std::to_string(platform::NowNanoseconds()) +
+                                           "_" + std::to_string(gResultFileCounter++) + ".tmp");
 }
 
 ConsoleResultFile::~ConsoleResultFile() {

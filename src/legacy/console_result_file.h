@@ -5,7 +5,7 @@
 #include <string>
 
 class ConsoleResultFile {
-public:
+  public:
     ConsoleResultFile();
     ~ConsoleResultFile();  // deletes the file
     ConsoleResultFile(const ConsoleResultFile&) = delete;
@@ -15,7 +15,7 @@ public:
     // Writes the file's content, as it is on disk, to the console output.
     void ForwardToConsole() const;
 
-private:
+  private:
     std::string path_;
 };
 

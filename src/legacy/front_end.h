@@ -37,13 +37,12 @@ int ModifyCutoffYear(char* year);
 
 // The envelope writers with the configuration file of the latest run and the
 // process-wide tag switch filled in.
-void WriteRunInfoTagCLI(FILE* file, const char* version, const char* initSeed,
-                        const char* cessSeed, const char* mortSeed, const char* miscSeed,
-                        const char* cessationYear, const char* initPath, const char* cessPath,
-                        const char* mortPath, const char* quintilesPath, const char* cpdPath,
-                        const char* outputPath, const char* errorPath, const char* rngStrategy,
-                        const char* rngStreamSeed, int numSegments, int numThreads,
-                        bool multiThreaded, bool autoSegments);
+void WriteRunInfoTagCLI(FILE* file, const char* version, const char* initSeed, const char* cessSeed,
+                        const char* mortSeed, const char* miscSeed, const char* cessationYear,
+                        const char* initPath, const char* cessPath, const char* mortPath,
+                        const char* quintilesPath, const char* cpdPath, const char* outputPath,
+                        const char* errorPath, const char* rngStrategy, const char* rngStreamSeed,
+                        int numSegments, int numThreads, bool multiThreaded, bool autoSegments);
 void WriteInputTagCLI(FILE* file, char* race, char* sex, const char* yearOfBirth,
                       const char* repeat);
 

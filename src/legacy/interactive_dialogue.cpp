@@ -43,7 +43,8 @@ bool ShortInRange(const char* text, int low, int high) {
 template <int Characters>
 int AskChoice(int high, const char* complaint) {
     Answer<Characters> answer;
-    Ask(answer, [&](const char* text) { return ShortInRange(text, 1, high); },
+    Ask(
+        answer, [&](const char* text) { return ShortInRange(text, 1, high); },
         [&](const char* text) { PrintMessageFormatted(complaint, text); });
     return std::atoi(answer.text);
 }
@@ -54,7 +55,8 @@ unsigned long AskSeed(const char* question, const char* detail) {
     if (detail != nullptr) PrintMessage(detail);
     PrintMessageFormatted("Seed should be in range 0 - %ld.\n:", kMaxSeed);
     Answer<Characters> answer;
-    Ask(answer, [](const char* text) { return IsPosLongInt(text); },
+    Ask(
+        answer, [](const char* text) { return IsPosLongInt(text); },
         [](const char* text) {
             PrintMessageFormatted(
                 "\n\"%s\" - Invalid Input.\nPlease enter a value in range 0 - %ld.\n:", text,
@@ -66,22 +68,26 @@ unsigned long AskSeed(const char* question, const char* detail) {
 std::string AskFileName(const char* question, const char* fallback) {
     PrintMessage(question);
     Answer<99> answer;
-    Ask(answer, [](const char*) { return true; }, [](const char*) {});
+    Ask(
+        answer, [](const char*) { return true; }, [](const char*) {});
     return answer.text[0] == '\0' ? std::string(fallback) : std::string(answer.text);
 }
 
 short AskCessationYear() {
     const int cutoff = wSIM_CUTOFF_YEAR;
-    PrintMessageFormatted("\nB Enter a year to use for immediate cessation.\nAll smokers will quit "
-                          "smoking on Jan 1st of this year.\n(Please enter a year in the range "
-                          "%04d-%04d):\n",
-                          1910, cutoff);
-    PrintMessageFormatted("\nAEnter a year to use for immediate cessation.\nAll smokers will quit "
-                          "smoking on Jan 1st of this year.\n(Please enter a year in the range "
-                          "%04d-%04d):\n",
-                          1910, cutoff);
+    PrintMessageFormatted(
+        "\nB Enter a year to use for immediate cessation.\nAll smokers will quit "
+        "smoking on Jan 1st of this year.\n(Please enter a year in the range "
+        "%04d-%04d):\n",
+        1910, cutoff);
+    PrintMessageFormatted(
+        "\nAEnter a year to use for immediate cessation.\nAll smokers will quit "
+        "smoking on Jan 1st of this year.\n(Please enter a year in the range "
+        "%04d-%04d):\n",
+        1910, cutoff);
     Answer<9> answer;
-    Ask(answer,
+    Ask(
+        answer,
         [](const char* text) {
             return IsPosShortInt(text) && std::atoi(text) > 1909 &&
                    std::atoi(text) <= wSIM_CUTOFF_YEAR;
@@ -100,7 +106,8 @@ void RunManualEntries(Smoking_Simulator& simulator, FILE* output) {
     for (;;) {
         PrintMessage("\nEnter a sex value. \n(0 = Male, 1 = Female):\n");
         Answer<3> sex;
-        Ask(sex, [](const char* text) { return ShortInRange(text, 0, 1); },
+        Ask(
+            sex, [](const char* text) { return ShortInRange(text, 0, 1); },
             [](const char* text) {
                 PrintMessageFormatted("\n\"%s\" - Invalid Input.\nPlease enter 0 or 1:\n", text);
             });
@@ -108,7 +115,8 @@ void RunManualEntries(Smoking_Simulator& simulator, FILE* output) {
         PrintMessageFormatted("\nEnter a year of birth between %d and %d:\n",
                               simulator.GetMinYearOfBirth(), simulator.GetMaxYearOfBirth());
         Answer<7> year;
-        Ask(year,
+        Ask(
+            year,
             [&](const char* text) {
                 return ShortInRange(text, simulator.GetMinYearOfBirth(),
                                     simulator.GetMaxYearOfBirth());
@@ -121,11 +129,13 @@ void RunManualEntries(Smoking_Simulator& simulator, FILE* output) {
 
         PrintMessage("\nNumber of persons to simulate for supplied values:\n");
         Answer<9> count;
-        Ask(count, [](const char* text) { return IsPosLongInt(text) && std::atol(text) >= 1; },
+        Ask(
+            count, [](const char* text) { return IsPosLongInt(text) && std::atol(text) >= 1; },
             [](const char* text) {
-                PrintMessageFormatted("\n\"%s\" is not a valid value.\nAllowable range is 1 to "
-                                      "%ld \nPlease enter a new value:\n",
-                                      text, kMaxSeed);
+                PrintMessageFormatted(
+                    "\n\"%s\" is not a valid value.\nAllowable range is 1 to "
+                    "%ld \nPlease enter a new value:\n",
+                    text, kMaxSeed);
             });
 
         PrintMessage("\n");
@@ -133,7 +143,8 @@ void RunManualEntries(Smoking_Simulator& simulator, FILE* output) {
         const short yearCode = static_cast<short>(std::atoi(year.text));
         const long persons = std::atol(count.text);
         if (output != nullptr) {
-            for (long i = 0; i < persons; ++i) simulator.RunSimulationSingle(0, sexCode, yearCode, output);
+            for (long i = 0; i < persons; ++i)
+                simulator.RunSimulationSingle(0, sexCode, yearCode, output);
         } else {
             ConsoleResultFile screen;
             FILE* file = std::fopen(screen.path(), "w");
@@ -142,7 +153,8 @@ void RunManualEntries(Smoking_Simulator& simulator, FILE* output) {
                                    GENERAL_ERROR);
             }
             try {
-                for (long i = 0; i < persons; ++i) simulator.RunSimulationSingle(0, sexCode, yearCode, file);
+                for (long i = 0; i < persons; ++i)
+                    simulator.RunSimulationSingle(0, sexCode, yearCode, file);
             } catch (...) {
                 std::fclose(file);
                 throw;
@@ -151,8 +163,9 @@ void RunManualEntries(Smoking_Simulator& simulator, FILE* output) {
             screen.ForwardToConsole();
         }
 
-        PrintMessage("\nSimulations complete for supplied input.\n1 - Perform more simulations\n2 - "
-                     "Quit\n:");
+        PrintMessage(
+            "\nSimulations complete for supplied input.\n1 - Perform more simulations\n2 - "
+            "Quit\n:");
         if (AskChoice<3>(2, "\n\"%s\" - Invalid Input.\nPlease enter 1 or 2:\n") != 1) return;
     }
 }
@@ -169,19 +182,18 @@ void Dialogue(std::unique_ptr<FILE, FileCloser>& output,
     PrintMessage("2 - Counterfactual estimates.\n");
     PrintMessage("3 - Immediate Cessation using NHIS estimates.\n");
     PrintMessage("(Please enter 1, 2 or 3):\n");
-    const int estimates = AskChoice<3>(3, "\n\"%s\" - Invalid Input.\nPlease enter either 1, 2 or 3:\n");
+    const int estimates =
+        AskChoice<3>(3, "\n\"%s\" - Invalid Input.\nPlease enter either 1, 2 or 3:\n");
     const short cessationYear = estimates == 3 ? AskCessationYear() : 0;
     const char* folder =
         estimates == 2 ? "data/counterfactual_inputs_jan_2009/" : "data/NHIS-1965-2016/";
     const FrontEndTables tables = TablesIn(folder);
 
     PrintMessage("\nRandom Number Generator Seeds:\n");
-    const unsigned long initSeed =
-        AskSeed<9>("Please enter a seed for the PRNG that generates Initiation Probabilities.\n",
-                   nullptr);
-    const unsigned long cessSeed =
-        AskSeed<19>("Please enter a seed for the PRNG that generates Cessation Probabilities.\n",
-                    nullptr);
+    const unsigned long initSeed = AskSeed<9>(
+        "Please enter a seed for the PRNG that generates Initiation Probabilities.\n", nullptr);
+    const unsigned long cessSeed = AskSeed<19>(
+        "Please enter a seed for the PRNG that generates Cessation Probabilities.\n", nullptr);
     const unsigned long mortSeed = AskSeed<19>(
         "Please enter a seed for the PRNG that generates \nnon-lung cancer death probabilities.\n",
         nullptr);
@@ -199,18 +211,21 @@ void Dialogue(std::unique_ptr<FILE, FileCloser>& output,
     PrintMessage("4 - Manually enter Sex, Race and Year of Birth Values\n");
     PrintMessage("    and write results to the screen only.\n");
     PrintMessage("(Please enter 1 to 4):\n");
-    const int option = AskChoice<9>(4, "\n\"%s\" - Invalid Input.\nPlease enter a value 1 through 4:\n");
+    const int option =
+        AskChoice<9>(4, "\n\"%s\" - Invalid Input.\nPlease enter a value 1 through 4:\n");
 
     std::string inputFile, outputFile;
     if (option == 1 || option == 2) {
-        inputFile = AskFileName("\nSpecify input filename (100 char max). Leave empty to use "
-                                "default ./data/test_input_rows.txt filename:\n",
-                                "./data/test_input_rows.txt");
+        inputFile = AskFileName(
+            "\nSpecify input filename (100 char max). Leave empty to use "
+            "default ./data/test_input_rows.txt filename:\n",
+            "./data/test_input_rows.txt");
     }
     if (option == 1 || option == 3) {
-        outputFile = AskFileName("Specify an output filename (100 char max). Leave empty to use "
-                                 "default ./test.out filename:\n",
-                                 "./test.out");
+        outputFile = AskFileName(
+            "Specify an output filename (100 char max). Leave empty to use "
+            "default ./test.out filename:\n",
+            "./test.out");
     }
     if (option == 3) {
         output.reset(std::fopen(outputFile.c_str(), "w"));
@@ -225,7 +240,8 @@ void Dialogue(std::unique_ptr<FILE, FileCloser>& output,
     PrintMessage("2 - Write the output as plain text.\n");
     PrintMessage("3 - Write the output in a timeline-style format.\n");
     PrintMessage("(Please enter 1 to 3):\n");
-    const int outputType = AskChoice<3>(3, "\n\"%s\" - Invalid Input.\nPlease enter a value 1 through 3:\n");
+    const int outputType =
+        AskChoice<3>(3, "\n\"%s\" - Invalid Input.\nPlease enter a value 1 through 3:\n");
 
     simulator.reset(BuildFrontEndSimulator(tables, initSeed, cessSeed, mortSeed, indivSeed,
                                            static_cast<short>(outputType), cessationYear));

@@ -28,8 +28,8 @@ int ValidateParameters(char* dataDir, char* initSeed, char* cessSeed, char* mort
     std::unique_ptr<char[]> initPath(AssignFilename(dataDir, "initiation.csv"));
     FILE* probe = std::fopen(initPath.get(), "r");
     if (probe == nullptr) {
-        std::snprintf(errorText, kErrorTextLimit, "Input File %s could not be opened for reading.\n",
-                      initPath.get());
+        std::snprintf(errorText, kErrorTextLimit,
+                      "Input File %s could not be opened for reading.\n", initPath.get());
         return 0;
     }
     std::fclose(probe);
@@ -61,32 +61,33 @@ int ValidateParameters(char* initSeed, char* cessSeed, char* mortSeed, char* ind
     const int year = std::atoi(cessYear);
     if (!IsPosShortInt(cessYear) ||
         (year != 0 && (year < wMIN_IMMEDIATE_CESSATION_YEAR || year > wSIM_CUTOFF_YEAR))) {
-        std::snprintf(errorText, kErrorTextLimit,
-                      "Invalid value %s for Immediate Cessation Year. \nValid values are 0, %d-%d.\n",
-                      cessYear, static_cast<int>(wMIN_IMMEDIATE_CESSATION_YEAR),
-                      static_cast<int>(wSIM_CUTOFF_YEAR));
+        std::snprintf(
+            errorText, kErrorTextLimit,
+            "Invalid value %s for Immediate Cessation Year. \nValid values are 0, %d-%d.\n",
+            cessYear, static_cast<int>(wMIN_IMMEDIATE_CESSATION_YEAR),
+            static_cast<int>(wSIM_CUTOFF_YEAR));
         return 0;
     }
 
     const int type = std::atoi(outputType);
     if (!IsPosShortInt(outputType) || type < 1 || type > 4) {
-        std::snprintf(errorText, kErrorTextLimit, "Invalid Output Type: %s\nValid values are %d to %d.\n",
-                      outputType, 1, 4);
+        std::snprintf(errorText, kErrorTextLimit,
+                      "Invalid Output Type: %s\nValid values are %d to %d.\n", outputType, 1, 4);
         return 0;
     }
 
     FILE* input = std::fopen(inputFile, "r");
     FILE* output = std::fopen(outputFile, "w");
     if (input == nullptr) {
-        std::snprintf(errorText, kErrorTextLimit, "Input File %s could not be opened for reading.\n",
-                      inputFile);
+        std::snprintf(errorText, kErrorTextLimit,
+                      "Input File %s could not be opened for reading.\n", inputFile);
         if (output != nullptr) std::fclose(output);
         return 0;
     }
     std::fclose(input);
     if (output == nullptr) {
-        std::snprintf(errorText, kErrorTextLimit, "Output File %s could not be opened for writing.\n",
-                      outputFile);
+        std::snprintf(errorText, kErrorTextLimit,
+                      "Output File %s could not be opened for writing.\n", outputFile);
         return 0;
     }
     std::fclose(output);

@@ -92,7 +92,7 @@ std::uint32_t NumericSeed(const WebConfigValue& seed) {
 
 // One configuration-file run from settling to finishing.
 class WebRun {
-public:
+  public:
     WebRun(const char* path, WebConfig& config) : path_(path), c_(config) {}
 
     int Execute() {
@@ -101,7 +101,7 @@ public:
         return completed ? 0 : 1;
     }
 
-private:
+  private:
     bool Settle();
     bool CheckMersenneTwister();
     void CheckMersenneTwisterSeeds();
@@ -139,16 +139,17 @@ bool WebRun::Settle() {
         PrintMessageFormatted("Name for Error log file was not found in input file: %s", path_);
     }
 
-    strategy_ = c_.rngStrategy.present && !c_.rngStrategy.text.empty() ? c_.rngStrategy.text
-                                                                       : "RngStream";
+    strategy_ =
+        c_.rngStrategy.present && !c_.rngStrategy.text.empty() ? c_.rngStrategy.text : "RngStream";
     if (strategy_ != "MersenneTwister" && strategy_ != "RngStream") {
         PrintError("The specified RNG strategy is invalid: '%s'\n", strategy_.c_str());
         return false;
     }
 
     if (hasErrorFile && !errorFile_) {
-        const std::string message = Format(
-            "Specified error file: '%s' could not be opened for writing.\n", c_.errorFile.text.c_str());
+        const std::string message =
+            Format("Specified error file: '%s' could not be opened for writing.\n",
+                   c_.errorFile.text.c_str());
         PrintError("%s", message.c_str());
         throw std::runtime_error(message);
     }
@@ -164,9 +165,10 @@ bool WebRun::Settle() {
         if (IsValidNumReps(c_.repeat.text.c_str())) {
             repeatCount_ = std::atol(c_.repeat.text.c_str());
         } else {
-            Error(Format("Invalid Number of Repetitions: %s,\nValue must be a positive integer with "
-                         "a max value of %ld.",
-                         c_.repeat.text.c_str(), kMaxRepetitions));
+            Error(
+                Format("Invalid Number of Repetitions: %s,\nValue must be a positive integer with "
+                       "a max value of %ld.",
+                       c_.repeat.text.c_str(), kMaxRepetitions));
         }
     }
 
@@ -288,11 +290,11 @@ bool WebRun::CheckVectors() {
             counts[i] > 1 ? SplitFields(text) : std::vector<std::string>{text};
         for (const std::string& value : fields) {
             if (value.size() < static_cast<std::size_t>(kVectorValueBuffer)) continue;
-            WriteErrorBlock(errorFile_.get(),
-                            Format("Value '%s' of %s is longer than %d characters; vector values "
-                                   "are limited to %d characters.",
-                                   value.c_str(), kNames[i], kVectorValueBuffer - 1,
-                                   kVectorValueBuffer - 1));
+            WriteErrorBlock(
+                errorFile_.get(),
+                Format("Value '%s' of %s is longer than %d characters; vector values "
+                       "are limited to %d characters.",
+                       value.c_str(), kNames[i], kVectorValueBuffer - 1, kVectorValueBuffer - 1));
             failed = true;
         }
     }
@@ -308,8 +310,8 @@ bool WebRun::Build() {
             c_.cessationYear.present ? ShortOf(c_.cessationYear.text.c_str()) : 0;
         simulator_.reset(new Smoking_Simulator(
             c_.initProb.text.c_str(), c_.cessProb.text.c_str(), c_.mortProb.text.c_str(),
-            c_.cpdQuintiles.present ? c_.cpdQuintiles.text.c_str() : "", c_.cpdData.text.c_str(),
-            1, cessationYear));
+            c_.cpdQuintiles.present ? c_.cpdQuintiles.text.c_str() : "", c_.cpdData.text.c_str(), 1,
+            cessationYear));
         if (strategy_ == "RngStream") {
             std::unique_ptr<RngStreamRNG> rng(new RngStreamRNG());
             rng->initialize(c_.rngStreamSeeds);

@@ -18,8 +18,8 @@ int CoresFor(int threads, int hardwareThreads) {
 
 }  // namespace
 
-SegmentPlan PlanSegments(const char* strategy, int segments, bool segmentsExplicit,
-                         int threads, const char* repeatText, int hardwareThreads) {
+SegmentPlan PlanSegments(const char* strategy, int segments, bool segmentsExplicit, int threads,
+                         const char* repeatText, int hardwareThreads) {
     const bool rngStream = strategy != nullptr && std::strcmp(strategy, "RngStream") == 0;
     const bool multiThreaded = threads != 1;
     SegmentPlan plan{segments, false};
@@ -35,9 +35,10 @@ SegmentPlan PlanSegments(const char* strategy, int segments, bool segmentsExplic
         plan.numSegments =
             static_cast<int>(std::min(base, static_cast<long>(cores) * kMaxSegmentsPerCore));
         plan.autoSegments = true;
-        PrintError("  [INFO] Auto-calculated NUM_SEGMENTS=%d (cores=%d, repeat=%ld, "
-                   "min_per_seg=%d)\n",
-                   plan.numSegments, cores, repeat, static_cast<int>(kMinPersonsPerSegment));
+        PrintError(
+            "  [INFO] Auto-calculated NUM_SEGMENTS=%d (cores=%d, repeat=%ld, "
+            "min_per_seg=%d)\n",
+            plan.numSegments, cores, repeat, static_cast<int>(kMinPersonsPerSegment));
         PrintError("  [INFO] For exact reproduction on other machines, add: NUM_SEGMENTS=%d\n",
                    plan.numSegments);
         return plan;
@@ -48,21 +49,24 @@ SegmentPlan PlanSegments(const char* strategy, int segments, bool segmentsExplic
     if (segmentsExplicit && multiThreaded && rngStream && repeatText != nullptr) {
         const long repeat = std::atol(repeatText);
         const int cores = CoresFor(threads, hardwareThreads);
-        const long suggestion =
-            std::min(repeat / kMinPersonsPerSegment, static_cast<long>(cores) * kMaxSegmentsPerCore);
+        const long suggestion = std::min(repeat / kMinPersonsPerSegment,
+                                         static_cast<long>(cores) * kMaxSegmentsPerCore);
         const int count = plan.numSegments;
         if (count == 1 && repeat > 10000) {
             PrintError("  [WARNING] NUM_SEGMENTS=1 with REPEAT=%ld and NUM_THREADS=%d.\n", repeat,
                        threads);
-            PrintError("            Single segment means no parallel execution. Consider "
-                       "NUM_SEGMENTS=-1\n");
-            PrintError("            for auto-calculation, or set NUM_SEGMENTS=%d for better "
-                       "performance.\n",
-                       static_cast<int>(suggestion));
+            PrintError(
+                "            Single segment means no parallel execution. Consider "
+                "NUM_SEGMENTS=-1\n");
+            PrintError(
+                "            for auto-calculation, or set NUM_SEGMENTS=%d for better "
+                "performance.\n",
+                static_cast<int>(suggestion));
         } else if (repeat / count > 100000 && count < cores) {
-            PrintError("  [WARNING] NUM_SEGMENTS=%d may be suboptimal for REPEAT=%ld on %d "
-                       "cores.\n",
-                       count, repeat, cores);
+            PrintError(
+                "  [WARNING] NUM_SEGMENTS=%d may be suboptimal for REPEAT=%ld on %d "
+                "cores.\n",
+                count, repeat, cores);
             PrintError("            Consider NUM_SEGMENTS=%d for better load balancing.\n",
                        static_cast<int>(suggestion));
         }

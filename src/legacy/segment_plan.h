@@ -11,7 +11,7 @@ struct SegmentPlan {
 // `segments` is -1 for automatic; `threads` is the raw thread setting (-1 for
 // automatic); `repeatText` may be null; `hardwareThreads` is what the machine
 // reports (0 counts as 1).
-SegmentPlan PlanSegments(const char* strategy, int segments, bool segmentsExplicit,
-                         int threads, const char* repeatText, int hardwareThreads);
+SegmentPlan PlanSegments(const char* strategy, int segments, bool segmentsExplicit, int threads,
+                         const char* repeatText, int hardwareThreads);
 
 #endif

@@ -127,8 +127,9 @@ int WorkerCount(const SegmentedBatch& b) {
     } else if (b.threads > hardware) {
         PrintError("  [WARNING] NUM_THREADS=%d exceeds available cores (%d). Using %d threads.\n",
                    b.threads, hardware, hardware);
-        PrintError("            Using more threads than cores provides no benefit and may cause "
-                   "instability.\n");
+        PrintError(
+            "            Using more threads than cores provides no benefit and may cause "
+            "instability.\n");
         workers = hardware;
     }
     return std::min(workers, b.numSegments);

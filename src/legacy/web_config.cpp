@@ -12,11 +12,32 @@ namespace {
 constexpr int kLineBuffer = 1000;
 
 enum Key {
-    kSeedInit, kSeedCess, kSeedOcd, kSeedLifetable, kSeedMortality, kSeedMisc,
-    kSex, kRace, kYob, kRepeat,
-    kInitProb, kCessProb, kOcdProb, kLifetableProb, kMortalityProb, kCpdQuintiles, kCpdData,
-    kOutputFile, kErrorFile, kRngStrategy, kRngStreamSeed, kCessationYr,
-    kNoTags, kNumSegments, kNumThreads, kKeyCount
+    kSeedInit,
+    kSeedCess,
+    kSeedOcd,
+    kSeedLifetable,
+    kSeedMortality,
+    kSeedMisc,
+    kSex,
+    kRace,
+    kYob,
+    kRepeat,
+    kInitProb,
+    kCessProb,
+    kOcdProb,
+    kLifetableProb,
+    kMortalityProb,
+    kCpdQuintiles,
+    kCpdData,
+    kOutputFile,
+    kErrorFile,
+    kRngStrategy,
+    kRngStreamSeed,
+    kCessationYr,
+    kNoTags,
+    kNumSegments,
+    kNumThreads,
+    kKeyCount
 };
 
 struct KeySpec {
@@ -27,18 +48,30 @@ struct KeySpec {
 
 // In the order every line is tested.
 constexpr KeySpec kKeys[kKeyCount] = {
-    {"SEED_INIT=", true, true},       {"SEED_CESS=", true, true},
-    {"SEED_OCD=", true, true},        {"SEED_LIFETABLE=", true, true},
-    {"SEED_MORTALITY=", true, true},  {"SEED_MISC=", true, true},
-    {"SEX=", false, true},            {"RACE=", false, true},
-    {"YOB=", false, true},            {"REPEAT=", false, true},
-    {"INIT_PROB=", false, false},     {"CESS_PROB=", false, false},
-    {"OCD_PROB=", false, false},      {"LIFETABLE_PROB=", false, false},
-    {"MORTALITY_PROB=", false, false}, {"CPD_QUINTILES=", false, false},
-    {"CPD_DATA=", false, false},      {"OUTPUTFILE=", false, false},
-    {"ERRORFILE=", false, false},     {"RNGSTRATEGY=", false, false},
-    {"RNGSTREAM_SEED=", false, false}, {"CESSATION_YR=", false, false},
-    {"NOTAGS", false, false},         {"NUM_SEGMENTS=", false, true},
+    {"SEED_INIT=", true, true},
+    {"SEED_CESS=", true, true},
+    {"SEED_OCD=", true, true},
+    {"SEED_LIFETABLE=", true, true},
+    {"SEED_MORTALITY=", true, true},
+    {"SEED_MISC=", true, true},
+    {"SEX=", false, true},
+    {"RACE=", false, true},
+    {"YOB=", false, true},
+    {"REPEAT=", false, true},
+    {"INIT_PROB=", false, false},
+    {"CESS_PROB=", false, false},
+    {"OCD_PROB=", false, false},
+    {"LIFETABLE_PROB=", false, false},
+    {"MORTALITY_PROB=", false, false},
+    {"CPD_QUINTILES=", false, false},
+    {"CPD_DATA=", false, false},
+    {"OUTPUTFILE=", false, false},
+    {"ERRORFILE=", false, false},
+    {"RNGSTRATEGY=", false, false},
+    {"RNGSTREAM_SEED=", false, false},
+    {"CESSATION_YR=", false, false},
+    {"NOTAGS", false, false},
+    {"NUM_SEGMENTS=", false, true},
     {"NUM_THREADS=", false, true},
 };
 
@@ -63,7 +96,8 @@ void ParseRngStreamSeed(const std::string& value, std::uint32_t seeds[6]) {
         }
         pos = comma + 1;
     }
-    if (read < 6) PrintError("Error: RNGSTREAM_SEED must contain exactly 6 comma-delimited integers.\n");
+    if (read < 6)
+        PrintError("Error: RNGSTREAM_SEED must contain exactly 6 comma-delimited integers.\n");
 }
 
 void SetValue(WebConfigValue& target, const std::string& value) {
@@ -73,32 +107,68 @@ void SetValue(WebConfigValue& target, const std::string& value) {
 
 void Apply(int key, const std::string& value, WebConfig& c) {
     switch (key) {
-        case kSeedInit: SetValue(c.seedInit, value); break;
-        case kSeedCess: SetValue(c.seedCess, value); break;
+        case kSeedInit:
+            SetValue(c.seedInit, value);
+            break;
+        case kSeedCess:
+            SetValue(c.seedCess, value);
+            break;
         case kSeedOcd:
         case kSeedLifetable:
-        case kSeedMortality: SetValue(c.seedMort, value); break;
-        case kSeedMisc: SetValue(c.seedMisc, value); break;
-        case kSex: SetValue(c.sex, value); break;
-        case kRace: SetValue(c.race, value); break;
-        case kYob: SetValue(c.yob, value); break;
-        case kRepeat: SetValue(c.repeat, value); break;
-        case kInitProb: SetValue(c.initProb, value); break;
-        case kCessProb: SetValue(c.cessProb, value); break;
+        case kSeedMortality:
+            SetValue(c.seedMort, value);
+            break;
+        case kSeedMisc:
+            SetValue(c.seedMisc, value);
+            break;
+        case kSex:
+            SetValue(c.sex, value);
+            break;
+        case kRace:
+            SetValue(c.race, value);
+            break;
+        case kYob:
+            SetValue(c.yob, value);
+            break;
+        case kRepeat:
+            SetValue(c.repeat, value);
+            break;
+        case kInitProb:
+            SetValue(c.initProb, value);
+            break;
+        case kCessProb:
+            SetValue(c.cessProb, value);
+            break;
         case kOcdProb:
         case kLifetableProb:
-        case kMortalityProb: SetValue(c.mortProb, value); break;
-        case kCpdQuintiles: SetValue(c.cpdQuintiles, value); break;
-        case kCpdData: SetValue(c.cpdData, value); break;
-        case kOutputFile: SetValue(c.outputFile, value); break;
-        case kErrorFile: SetValue(c.errorFile, value); break;
-        case kRngStrategy: SetValue(c.rngStrategy, value); break;
+        case kMortalityProb:
+            SetValue(c.mortProb, value);
+            break;
+        case kCpdQuintiles:
+            SetValue(c.cpdQuintiles, value);
+            break;
+        case kCpdData:
+            SetValue(c.cpdData, value);
+            break;
+        case kOutputFile:
+            SetValue(c.outputFile, value);
+            break;
+        case kErrorFile:
+            SetValue(c.errorFile, value);
+            break;
+        case kRngStrategy:
+            SetValue(c.rngStrategy, value);
+            break;
         case kRngStreamSeed:
             SetValue(c.rngStreamSeed, value);
             ParseRngStreamSeed(value, c.rngStreamSeeds);
             break;
-        case kCessationYr: SetValue(c.cessationYear, value); break;
-        case kNoTags: gWithHoldTags = true; break;
+        case kCessationYr:
+            SetValue(c.cessationYear, value);
+            break;
+        case kNoTags:
+            gWithHoldTags = true;
+            break;
         case kNumSegments:
             if (value == "-1") {
                 c.numSegments = -1;
@@ -117,7 +187,8 @@ void Apply(int key, const std::string& value, WebConfig& c) {
                 c.numThreads = threads == 0 ? -1 : threads;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     if ((key == kSex || key == kRace || key == kYob || key == kRepeat) &&
         value.find(',') != std::string::npos) {
@@ -141,9 +212,9 @@ void ReadLine(const char* line, WebConfig& config) {
         const bool matched = spec.atStart ? std::strncmp(upper, spec.key, keyLength) == 0
                                           : std::strstr(upper, spec.key) != nullptr;
         if (!matched) continue;
-        const std::string value =
-            keyLength < effective ? ValueAt(spec.fromUpper ? upper : line, keyLength, effective)
-                                  : std::string();
+        const std::string value = keyLength < effective
+                                      ? ValueAt(spec.fromUpper ? upper : line, keyLength, effective)
+                                      : std::string();
         Apply(key, value, config);
     }
 }
@@ -168,8 +239,7 @@ void ReadWebConfig(FILE* file, const char* path, WebConfig& config) {
         const std::size_t length = std::strlen(line);
         if (length == sizeof line - 1 && line[length - 1] != '\n' && !OnlyLineEndFollows(file)) {
             config.problems.push_back("Line " + std::to_string(lineNumber) + " of input file '" +
-                                      path + "' is longer than " +
-                                      std::to_string(kLineBuffer - 1) +
+                                      path + "' is longer than " + std::to_string(kLineBuffer - 1) +
                                       " characters and was not read.");
             continue;
         }

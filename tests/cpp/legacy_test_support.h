@@ -28,7 +28,7 @@ inline std::string TableLines(const std::string& fixture) {
 }
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "vlm_legacy_XXXXXX").string();
@@ -46,7 +46,7 @@ public:
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -88,7 +88,7 @@ inline std::size_t CountOf(const std::string& text, const std::string& part) {
 
 // Captures the console output and error streams while alive.
 class ConsoleCapture {
-public:
+  public:
     ConsoleCapture() {
         Out().clear();
         Err().clear();
@@ -104,7 +104,7 @@ public:
     const std::string& out() const { return Out(); }
     const std::string& err() const { return Err(); }
 
-private:
+  private:
     static std::string& Out() {
         static std::string text;
         return text;

@@ -36,7 +36,7 @@ void MakeFrontEndTables(const std::string& folder) {
 }
 
 class ValidateParametersTest : public ::testing::Test {
-protected:
+  protected:
     ValidateParametersTest() {
         WriteFile(dir_ / "input.txt", "0;1;1950\n");
         input_ = dir_ / "input.txt";
@@ -80,7 +80,8 @@ TEST_F(ValidateParametersTest, ReportsTheFirstProblem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        const int result = Validate(c.init, c.cess, c.mort, c.indiv, input_, output_, c.type, c.year);
+        const int result =
+            Validate(c.init, c.cess, c.mort, c.indiv, input_, output_, c.type, c.year);
         EXPECT_EQ(result != 0, c.message[0] == '\0');
         EXPECT_STREQ(error_, c.message);
     }
@@ -141,8 +142,9 @@ TEST(FrontEndTest, RunFromParametersRunsAnInputFileOrExplainsWhyNot) {
     EXPECT_EQ(RunFromParameters(&folder[0], init, cess, mort, indiv, &missing[0], &output[0], type,
                                 year, error),
               0);
-    EXPECT_STREQ(error, "Problem opening input file. Please verify file exists and is not in use "
-                        "by another program.\n");
+    EXPECT_STREQ(error,
+                 "Problem opening input file. Please verify file exists and is not in use "
+                 "by another program.\n");
 }
 
 TEST(FrontEndTest, CreateDataFileCoversEveryAcceptedCombination) {
@@ -183,7 +185,7 @@ ProgramRun RunKestrune(const TempDir& folder, const std::string& input, const st
 }
 
 class DialogueTest : public ::testing::Test {
-protected:
+  protected:
     DialogueTest() { MakeFrontEndTables(dir_ / "data/NHIS-1965-2016"); }
     TempDir dir_;
 };
@@ -192,7 +194,8 @@ TEST_F(DialogueTest, ManualEntriesToTheScreen) {
     const ProgramRun run =
         RunKestrune(dir_, "7\n1\n1\n2\n3\n4\n4\n1\n2\n0\n1949\n1950\n0\n2\n5\n2\n\n", "");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.find("Orvandel\n\n\nSelect which estimates to use as the model inputs:\n"), 0u);
+    EXPECT_EQ(run.out.find("Orvandel\n\n\nSelect which estimates to use as the model inputs:\n"),
+              0u);
     EXPECT_NE(run.out.find("(Please enter 1, 2 or 3):\n\n\"7\" - Invalid Input.\nPlease enter "
                            "either 1, 2 or 3:\n"),
               std::string::npos);
@@ -237,8 +240,8 @@ TEST_F(DialogueTest, ImmediateCessationYearBoundsAndClosedInput) {
                            "quit smoking on Jan 1st of this year.\n(Please enter a year in the "
                            "range 1910-2200):\n\nAEnter"),
               std::string::npos);
-    EXPECT_EQ(CountOf(run.out, "\" - Invalid Input.\nPlease enter a value between 1910 and 2200:\n"),
-              3u);
+    EXPECT_EQ(
+        CountOf(run.out, "\" - Invalid Input.\nPlease enter a value between 1910 and 2200:\n"), 3u);
     EXPECT_NE(run.out.find("1909\" - Invalid Input."), std::string::npos);
     EXPECT_NE(run.out.find("\nRandom Number Generator Seeds:\n"), std::string::npos);
     EXPECT_EQ(run.err, "Error reading input\n");
@@ -262,8 +265,9 @@ TEST_F(DialogueTest, CommandLineForms) {
 
     run = RunKestrune(dir_, "", "--config missing.cfg");
     EXPECT_NE(run.status, 0);
-    EXPECT_EQ(run.err,
-              "kestrune: The specified input file 'missing.cfg' could not be opened for reading.\n");
+    EXPECT_EQ(
+        run.err,
+        "kestrune: The specified input file 'missing.cfg' could not be opened for reading.\n");
 
     run = RunKestrune(dir_, "", "1 2");
     EXPECT_NE(run.status, 0);

@@ -23,7 +23,7 @@ using legacy_test::WriteFile;
 const std::string kCallPath = "\n</ERROR>\n<CALLPATH>\nMain:RunWebVersion()\n</CALLPATH>\n";
 
 class LegacyConfigTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { gWithHoldTags = false; }
     void TearDown() override { gWithHoldTags = false; }
 
@@ -69,9 +69,10 @@ TEST_F(LegacyConfigTest, CleanRunWritesEnvelopeAndLeavesNoErrorFile) {
     EXPECT_EQ(output.find("<RUNINFO>\n<VERSION>6.5.3</VERSION>\n"), 0u);
     EXPECT_NE(output.find("<INPUT_FILE>" + ConfigPath() + "</INPUT_FILE>"), std::string::npos);
     EXPECT_NE(output.find("<CESSATION_YR>(null)</CESSATION_YR>"), std::string::npos);
-    EXPECT_NE(output.find("</RUNINFO>\n<SIMULATION>\n<INPUTS>\n<RACE>\n1\n</RACE>\n<SEX>Male</SEX>\n"
-                          "<YOB>1951</YOB>\n<REPEAT>3</REPEAT>\n</INPUTS>\n<RUN>\n1;0;1951;"),
-              std::string::npos);
+    EXPECT_NE(
+        output.find("</RUNINFO>\n<SIMULATION>\n<INPUTS>\n<RACE>\n1\n</RACE>\n<SEX>Male</SEX>\n"
+                    "<YOB>1951</YOB>\n<REPEAT>3</REPEAT>\n</INPUTS>\n<RUN>\n1;0;1951;"),
+        std::string::npos);
     EXPECT_EQ(output.substr(output.size() - 21), "</RUN>\n</SIMULATION>\n");
     EXPECT_EQ(DataLines(output).size(), 3u);
 }
@@ -108,8 +109,8 @@ TEST_F(LegacyConfigTest, KeysAreFoundAnywhereAndSpacesAreRemovedFromValues) {
         const int result = Run(Base(std::string(c.sexLine) + "YOB=1950\n"));
         if (c.expectedStart[0] == '\0') {
             EXPECT_EQ(result, 1);
-            EXPECT_EQ(Errors(),
-                      ErrorBlock("Sex value(s) was not found in input file: '" + ConfigPath() + "'"));
+            EXPECT_EQ(Errors(), ErrorBlock("Sex value(s) was not found in input file: '" +
+                                           ConfigPath() + "'"));
             EXPECT_FALSE(Exists(OutputPath()));
         } else {
             ASSERT_EQ(result, 0);
@@ -121,22 +122,22 @@ TEST_F(LegacyConfigTest, KeysAreFoundAnywhereAndSpacesAreRemovedFromValues) {
 
 TEST_F(LegacyConfigTest, RequiredSettingsAreReportedTogetherAndNoOutputIsCreated) {
     WriteFile(ConfigPath(), "");
-    const std::string config = "OUTPUTFILE=" + OutputPath() + "\nERRORFILE=" + ErrorPath() +
-                               "\nREPEAT=0\n";
+    const std::string config =
+        "OUTPUTFILE=" + OutputPath() + "\nERRORFILE=" + ErrorPath() + "\nREPEAT=0\n";
     EXPECT_EQ(Run(config), 1);
     const std::string p = ConfigPath();
-    EXPECT_EQ(Errors(),
-              ErrorBlock("Initiation Probabilities file was not found in input file: '" + p + "'") +
-                  ErrorBlock("Cessation Probabilities file was not found in input file: '" + p +
-                             "'") +
-                  ErrorBlock("Mortality probabilities file (MORTALITY_PROB or legacy "
-                             "LIFETABLE_PROB / OCD_PROB) was not found in input file: '" +
-                             p + "'") +
-                  ErrorBlock("CPD Data file was not found in input file: '" + p + "'") +
-                  ErrorBlock("Sex value(s) was not found in input file: '" + p + "'") +
-                  ErrorBlock("Year of Birth value(s) was not found in input file: '" + p + "'") +
-                  ErrorBlock("Invalid Number of Repetitions: 0,\nValue must be a positive integer "
-                             "with a max value of 10000000."));
+    EXPECT_EQ(
+        Errors(),
+        ErrorBlock("Initiation Probabilities file was not found in input file: '" + p + "'") +
+            ErrorBlock("Cessation Probabilities file was not found in input file: '" + p + "'") +
+            ErrorBlock("Mortality probabilities file (MORTALITY_PROB or legacy "
+                       "LIFETABLE_PROB / OCD_PROB) was not found in input file: '" +
+                       p + "'") +
+            ErrorBlock("CPD Data file was not found in input file: '" + p + "'") +
+            ErrorBlock("Sex value(s) was not found in input file: '" + p + "'") +
+            ErrorBlock("Year of Birth value(s) was not found in input file: '" + p + "'") +
+            ErrorBlock("Invalid Number of Repetitions: 0,\nValue must be a positive integer "
+                       "with a max value of 10000000."));
     EXPECT_FALSE(Exists(OutputPath()));
 }
 
@@ -146,8 +147,9 @@ TEST_F(LegacyConfigTest, RepeatCountLimits) {
         bool valid;
     };
     // A missing CPD file keeps the valid cases from running their persons.
-    const std::string config = TableLines("legacy_random").replace(
-        TableLines("legacy_random").find("CPD_DATA="), 9, "CPD_XXXX=");
+    const std::string config =
+        TableLines("legacy_random")
+            .replace(TableLines("legacy_random").find("CPD_DATA="), 9, "CPD_XXXX=");
     for (const Case& c : {Case{"0", false}, Case{"10000001", false}, Case{"", false},
                           Case{"10000000", true}, Case{"1", true}}) {
         SCOPED_TRACE(c.repeat);
@@ -244,7 +246,8 @@ TEST_F(LegacyConfigTest, MersenneTwisterRestrictions) {
 }
 
 TEST_F(LegacyConfigTest, MersenneTwisterSeedsDefaultAndAreChecked) {
-    const std::string mt = "SEX=0\nYOB=1950\nREPEAT=5\nRNGSTRATEGY=MersenneTwister\nNUM_THREADS=1\n";
+    const std::string mt =
+        "SEX=0\nYOB=1950\nREPEAT=5\nRNGSTRATEGY=MersenneTwister\nNUM_THREADS=1\n";
     ASSERT_EQ(Run(Base(mt + "SEED_INIT=\n")), 0);
     EXPECT_EQ(out_, "Using default Cessation Seed\n");
     const std::string output = Output();
@@ -263,7 +266,8 @@ TEST_F(LegacyConfigTest, MersenneTwisterSeedsDefaultAndAreChecked) {
     EXPECT_EQ(Errors(),
               ErrorBlock("Invalid Initiation Seed: '-2' found in input file: '" + p + "'") +
                   ErrorBlock("Invalid mortality seed (SEED_MORTALITY or legacy SEED_LIFETABLE / "
-                             "SEED_OCD): 'X' found in input file: '" + p + "'") +
+                             "SEED_OCD): 'X' found in input file: '" +
+                             p + "'") +
                   ErrorBlock("Invalid Miscellaneous Seed: '2147483648' found in input file: '" + p +
                              "'"));
 }
@@ -298,9 +302,8 @@ TEST_F(LegacyConfigTest, FilesThatCannotBeOpened) {
         RunWebVersion((dir_ / "missing.cfg").c_str());
         FAIL();
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "The specified input file '" + (dir_ / "missing.cfg") +
-                      "' could not be opened for reading.\n");
+        EXPECT_EQ(std::string(e.what()), "The specified input file '" + (dir_ / "missing.cfg") +
+                                             "' could not be opened for reading.\n");
     }
     EXPECT_EQ(gInputFileName, dir_ / "missing.cfg");
 
@@ -321,8 +324,8 @@ TEST_F(LegacyConfigTest, FilesThatCannotBeOpened) {
 }
 
 TEST_F(LegacyConfigTest, MissingErrorFileAndUnwritableOutput) {
-    EXPECT_EQ(Run(TableLines("legacy_random") + "SEX=0\nYOB=1950\nOUTPUTFILE=" + OutputPath() + "\n"),
-              1);
+    EXPECT_EQ(
+        Run(TableLines("legacy_random") + "SEX=0\nYOB=1950\nOUTPUTFILE=" + OutputPath() + "\n"), 1);
     EXPECT_EQ(out_, "Name for Error log file was not found in input file: " + ConfigPath());
     EXPECT_FALSE(Exists(OutputPath()));
 
@@ -335,11 +338,10 @@ TEST_F(LegacyConfigTest, MissingErrorFileAndUnwritableOutput) {
 }
 
 TEST_F(LegacyConfigTest, TableErrorsGoToTheErrorFile) {
-    const std::string config = "INIT_PROB=" + (dir_ / "none.csv") + "\n" +
-                               TableLines("legacy_random").substr(
-                                   TableLines("legacy_random").find("CESS_PROB=")) +
-                               "OUTPUTFILE=" + OutputPath() + "\nERRORFILE=" + ErrorPath() +
-                               "\nSEX=0\nYOB=1950\n";
+    const std::string config =
+        "INIT_PROB=" + (dir_ / "none.csv") + "\n" +
+        TableLines("legacy_random").substr(TableLines("legacy_random").find("CESS_PROB=")) +
+        "OUTPUTFILE=" + OutputPath() + "\nERRORFILE=" + ErrorPath() + "\nSEX=0\nYOB=1950\n";
     EXPECT_EQ(Run(config), 1);
     const std::string errors = Errors();
     EXPECT_EQ(errors.find("\n<ERROR>"), 0u);

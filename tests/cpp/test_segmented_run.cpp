@@ -29,7 +29,7 @@ using legacy_test::WriteFile;
 const char kMarkerAndClose[] = "<RESULT>\nERROR\n</RESULT>\n</RUN>\n</SIMULATION>\n";
 
 class SegmentedRunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { gWithHoldTags = false; }
     void TearDown() override { gWithHoldTags = false; }
 
@@ -46,7 +46,9 @@ protected:
 
     std::string Output() const { return ReadFile(dir_ / "out.txt"); }
     std::string Errors() const { return ReadFile(dir_ / "err.txt"); }
-    bool TempFile(int k) const { return Exists(dir_ / ("vlm_segment_" + std::to_string(k) + ".tmp")); }
+    bool TempFile(int k) const {
+        return Exists(dir_ / ("vlm_segment_" + std::to_string(k) + ".tmp"));
+    }
 
     TempDir dir_;
     std::string err_;
@@ -107,8 +109,9 @@ TEST_F(SegmentedRunTest, PersonsAreSplitIntoConsecutiveBlocks) {
 TEST_F(SegmentedRunTest, AFailingSegmentLeavesItsTemporaryFilesAndAMarker) {
     std::filesystem::create_directory(dir_ / "vlm_segment_2.tmp");
     EXPECT_EQ(Run("SEX=0\nYOB=1950\nREPEAT=10\nNUM_SEGMENTS=4\nNUM_THREADS=2\n"), 1);
-    EXPECT_EQ(Errors(), "\n<ERROR>\nParallel execution failed:\n  Segment 2: Could not open temp "
-                        "file\n</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n");
+    EXPECT_EQ(Errors(),
+              "\n<ERROR>\nParallel execution failed:\n  Segment 2: Could not open temp "
+              "file\n</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n");
     EXPECT_NE(err_.find("Segment 2 error: Could not open temp file\n"), std::string::npos);
     EXPECT_TRUE(TempFile(0) && TempFile(1) && TempFile(3));
     const std::string output = Output();
@@ -151,10 +154,11 @@ TEST_F(SegmentedRunTest, TemporaryPathsMustFitTheirBuffer) {
     std::string folder = dir_.path();
     while (folder.size() < 250) folder += "/" + std::string(40, 'd');
     std::filesystem::create_directories(folder);
-    EXPECT_EQ(Run("SEX=0\nYOB=1950\nREPEAT=4\nNUM_SEGMENTS=2\nNUM_THREADS=2\n", folder + "/out.txt"),
-              1);
+    EXPECT_EQ(
+        Run("SEX=0\nYOB=1950\nREPEAT=4\nNUM_SEGMENTS=2\nNUM_THREADS=2\n", folder + "/out.txt"), 1);
     EXPECT_NE(Errors().find("<ERROR>Temporary segment file path is too long (256 characters or "
-                            "more): " + folder + "/vlm_segment_0.tmp</ERROR>"),
+                            "more): " +
+                            folder + "/vlm_segment_0.tmp</ERROR>"),
               std::string::npos);
     EXPECT_NE(ReadFile(folder + "/out.txt").find(kMarkerAndClose), std::string::npos);
 }
@@ -188,18 +192,32 @@ TEST_F(SegmentedRunTest, WorkersAreLimitedByCoresAndSegmentsAndReportInOrder) {
     for (const Case& c : cases) {
         FILE* output = std::fopen(outputPath.c_str(), "w");
         FILE* errors = std::fopen((dir_ / "direct_err.txt").c_str(), "w");
-        SegmentedBatch batch{init.c_str(), cess.c_str(), mort.c_str(), cpd.c_str(),
-                             outputPath.c_str(), "0", "1", "1951", 7, 0,
-                             {1, 2, 3, 4, 5, 6}, c.segments, c.threads, c.hardware, errors, true};
+        SegmentedBatch batch{init.c_str(),
+                             cess.c_str(),
+                             mort.c_str(),
+                             cpd.c_str(),
+                             outputPath.c_str(),
+                             "0",
+                             "1",
+                             "1951",
+                             7,
+                             0,
+                             {1, 2, 3, 4, 5, 6},
+                             c.segments,
+                             c.threads,
+                             c.hardware,
+                             errors,
+                             true};
         ConsoleCapture console;
         ASSERT_TRUE(RunSegmentedBatch(batch, output));
         std::fclose(errors);
         EXPECT_NE(console.err().find(c.lines), std::string::npos) << console.err();
         std::size_t at = 0;
-        for (const char* line : {"  [TIMING] Shared data creation: ", "  [TIMING] RNG pre-creation: ",
-                                 "  [INFO] Running", "    [SEG0] Setup: ", "    [Thread 0] ",
-                                 "  [TIMING] Segment execution: ", "  [TIMING] File assembly: ",
-                                 "  [TIMING] Total parallel section: "}) {
+        for (const char* line :
+             {"  [TIMING] Shared data creation: ", "  [TIMING] RNG pre-creation: ",
+              "  [INFO] Running", "    [SEG0] Setup: ", "    [Thread 0] ",
+              "  [TIMING] Segment execution: ", "  [TIMING] File assembly: ",
+              "  [TIMING] Total parallel section: "}) {
             at = console.err().find(line, at);
             EXPECT_NE(at, std::string::npos) << line;
         }
