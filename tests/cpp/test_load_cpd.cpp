@@ -106,9 +106,7 @@ TEST(LoadCPDFile, PositiveInitiationNeedsCPDData) {
     ScratchDir dir;
     ConsoleCapture console;
     // Sex 0 starts smoking at 12 for sure; its row for cohort 1952 is missing.
-    std::string missing = dir.Write("missing.csv", TinyCPDWithout([](const std::string& row) {
-                                        return row == "0,1952,1952,12,0,1\n";
-                                    }));
+    std::string missing = table_test::Fixture("bad/cpd_missing_positive_init.csv");
     const std::string expected =
         "Initiation probability is positive (1) but no numeric CPD intensity data were loaded "
         "for race=0, sex=0, birth cohort 1952-1952, age=12.\nCheck your CPD_DATA and initiation "

@@ -55,37 +55,43 @@ TEST(SimulatorFromFiles, LoadsAllFourTablesInEveryLayout) {
 
 TEST(SimulatorFromFiles, ErrorsNameTheLoaderAndTheConstructor) {
     ConsoleCapture console;
-    ScratchDir dir;
+    using table_test::Fixture;
     TableSet t = FixtureSet("tiny");
-    TableSet badInit = t, badCPD = t, badMort = t;
-    badInit.init = dir.Path("none.csv");
-    badCPD.cpd = dir.Write("cpd.csv", "SEX,START_YOB,END_YOB,AGE\n");
-    badMort.mort = dir.Path("none.txt");
+    TableSet badInit = t, badCess = t, badCPD = t, badMort = t;
+    badInit.init = Fixture("bad/init_probability_above_one.csv");
+    badCess.cess = Fixture("bad/cess_other_cohorts.csv");
+    badCPD.cpd = Fixture("bad/cpd_missing_positive_init.csv");
+    badMort.mort = Fixture("bad/mort_invalid_probability.csv");
     EXPECT_EQ(Construct(badInit).callPath, "Error|LoadProbabilityData()|Smoking_Simulator()");
+    EXPECT_EQ(Construct(badCess).callPath, "Error|LoadProbabilityData()|Smoking_Simulator()");
     EXPECT_EQ(Construct(badCPD).callPath, "Error|LoadCPDFile()|Smoking_Simulator()");
     Thrown mort = Construct(badMort);
     EXPECT_EQ(mort.callPath, "Error|LoadMortalityFile()|Smoking_Simulator()");
-    EXPECT_EQ(mort.message, "The specified input file '" + badMort.mort +
-                                "' does not exist\n or could not be opened.\n\n");
+    EXPECT_EQ(mort.message,
+              "Invalid Probability: 1.500000 read for Birth Cohort: 1951 - 1951\nRead "
+              "from file " +
+                  badMort.mort + " at line number 2.\n");
     Thrown type = Construct(t, 5);
     EXPECT_EQ(type.callPath, "SetOutputType(short)|Smoking_Simulator()");
     EXPECT_EQ(type.message, "Invalid Value supplied for Output Type : 5");
     // The creation warning carries the origin call path and the message.
-    EXPECT_NE(console.Warnings().find("SimException: Error: The specified input file '" +
-                                      badMort.mort + "' does not exist"),
+    EXPECT_NE(console.Warnings().find("SimException: Error: Invalid Probability: 1.500000"),
               std::string::npos);
 }
 
-#if defined(__GLIBC__) && defined(__GLIBC_PREREQ)
+// Bytes in use according to glibc's allocator, or -1 where it keeps no such
+// statistics (other C libraries, sanitizer builds, whose leak checker covers the
+// same ground).
+long long AllocatedBytes() {
+#if defined(__GLIBC__) && defined(__GLIBC_PREREQ) && !defined(__SANITIZE_ADDRESS__)
 #if __GLIBC_PREREQ(2, 33)
-#define VELMORA_HAVE_MALLINFO2 1
+    return static_cast<long long>(mallinfo2().uordblks);
 #endif
 #endif
+    return -1;
+}
 
 TEST(SimulatorFromFiles, AFailedMortalityLoadFreesTheTablesLoadedBefore) {
-#if !defined(VELMORA_HAVE_MALLINFO2)
-    GTEST_SKIP() << "needs glibc's allocator statistics";
-#else
     // Tables large enough (1000 races x 100 ages, about 0.8 MB each) to show up
     // in the allocator's statistics if they stayed behind.
     ScratchDir dir;
@@ -94,24 +100,19 @@ TEST(SimulatorFromFiles, AFailedMortalityLoadFreesTheTablesLoadedBefore) {
     t.init = dir.Write("init.csv", "RACE,SEX,AGE,1950\n999,0,0,0\n999,0,99,0\n");
     t.cess = t.init;
     t.cpd = dir.Write("cpd.csv",
-                      "RACE,SEX,START_YOB,END_YOB,AGE,C1\n0,0,1950,1950,0,1\n"
-                      "0,0,1950,1950,99,1\n");
+                      "RACE,SEX,START_YOB,END_YOB,AGE,C1\n0,0,1950,1950,0,1\n0,0,1950,1950,99,1\n");
     t.mort = dir.Write("mort.csv",
-                       "SEX,YOB,AGE,A,B,C,D,E,F\n0,2299,0,0,0,0,0,0,0\n"
-                       "0,2299,1,0,0,0,0,0,2\n");
-    std::size_t before = mallinfo2().uordblks;
-    Thrown thrown = Construct(t);
-    std::size_t after = mallinfo2().uordblks;
-    EXPECT_EQ(thrown.callPath, "Error|LoadMortalityFile()|Smoking_Simulator()");
-    EXPECT_LT(after, before + 100 * 1024);
+                       "SEX,YOB,AGE,A,B,C,D,E,F\n0,2299,0,0,0,0,0,0,0\n0,2299,1,0,0,0,0,0,2\n");
+    long long before = AllocatedBytes();
+    EXPECT_EQ(Construct(t).callPath, "Error|LoadMortalityFile()|Smoking_Simulator()");
+    if (before < 0) return;
+    EXPECT_LT(AllocatedBytes(), before + 100 * 1024);
     // The same tables with a valid mortality file do hold that much memory.
     t.mort = dir.Write("mort_ok.csv",
-                       "SEX,YOB,AGE,A,B,C,D,E,F\n0,2299,0,0,0,0,0,0,0\n"
-                       "0,2299,1,0,0,0,0,0,1\n");
+                       "SEX,YOB,AGE,A,B,C,D,E,F\n0,2299,0,0,0,0,0,0,0\n0,2299,1,0,0,0,0,0,1\n");
     Smoking_Simulator loaded(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), "", t.cpd.c_str(), 1,
                              0);
-    EXPECT_GT(mallinfo2().uordblks, before + 2 * 1000 * 1024);
-#endif
+    EXPECT_GT(AllocatedBytes(), before + 2 * 1000 * 1024);
 }
 
 TEST(SimulatorFromFiles, SeededConstructorInstallsAMersenneTwister) {
