@@ -81,6 +81,11 @@ bool TableFile::ReadNonBlankLine() {
     while (ReadLine()) {
         if (!IsBlank(buffer_.data())) return true;
     }
+    // A read error must not pass for the end of the rows: the table would be cut short.
+    if (std::ferror(file_)) {
+        throw SimException::Formatted("Error", GENERAL_ERROR, kMessageLimit,
+                                      "Error reading line %ld of file %s.", lineNumber_ + 1, path_);
+    }
     return false;
 }
 

@@ -36,7 +36,8 @@ class TableFile {
     // Reads the next line and cuts it at the first CR or LF; false at end of file.
     // A line that does not fit the buffer is an error, never split in two.
     bool ReadLine();
-    // As ReadLine, but passes over blank lines (empty or only blanks and tabs).
+    // As ReadLine, but passes over blank lines (empty or only blanks and tabs); a
+    // read error, unlike the end of the file, is an error.
     bool ReadNonBlankLine();
     // Passes over one line of free text, whatever its length; false at end of file.
     bool SkipLine();

@@ -132,6 +132,12 @@ TEST(RunSimulation, FilesThatCannotBeOpened) {
               "Problem opening output file. Please verify file exists and is not in use by another "
               "program.\n");
     EXPECT_EQ(out.callPath, "ERROR|RunSimulation(char*, char*, bool)");
+
+#if defined(__linux__)
+    // A folder opens but cannot be read: an error, not an empty person list.
+    Thrown folder = RunFile(*sim, dir.Path(""), dir.Path("out.txt"));
+    EXPECT_EQ(folder.message, "Error reading line 1 of file " + dir.Path("") + ".");
+#endif
 }
 
 TEST(RunSimulation, WithoutAnOutputFileOnlyThePersonStateChanges) {
