@@ -27,7 +27,9 @@ inline int MarginalCategory(const double* dist, int numCategories, double u) {
 // one running remainder per row and per column (`columnLeft`, numCategories
 // entries of scratch) instead of the whole matrix; each remainder is reduced
 // cell by cell in the same order as summing the matrix would, so the sums are
-// bit for bit those of the full matrix.
+// bit for bit those of the full matrix. A negative or NaN cell becomes 0 in a
+// form the compiler makes branch-free; it may turn a -0 cell into +0, which no
+// comparison can tell apart.
 inline int SwitchCategory(const double* lastYear, const double* thisYear, int numCategories,
                           int lastCategory, double u, double* columnLeft) {
     const double given = lastYear[lastCategory];
@@ -37,7 +39,7 @@ inline int SwitchCategory(const double* lastYear, const double* thisYear, int nu
         double rowLeft = lastYear[j];
         for (int k = 0; k < numCategories; ++k) {
             double cell = std::min(rowLeft, columnLeft[k]);
-            if (!(cell >= 0.0)) cell = 0.0;
+            cell = cell > 0.0 ? cell : 0.0;
             rowLeft = rowLeft - cell;
             columnLeft[k] = columnLeft[k] - cell;
         }
@@ -47,7 +49,7 @@ inline int SwitchCategory(const double* lastYear, const double* thisYear, int nu
     int below = 0;
     for (int k = 0; k < numCategories; ++k) {
         double cell = std::min(rowLeft, columnLeft[k]);
-        if (!(cell >= 0.0)) cell = 0.0;
+        cell = cell > 0.0 ? cell : 0.0;
         rowLeft = rowLeft - cell;
         cumulative = cumulative + cell * weight;
         below += cumulative < u;

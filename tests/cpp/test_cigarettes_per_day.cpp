@@ -46,23 +46,27 @@ int CountBelow(const std::vector<double>& S, double u) {
     return static_cast<int>(std::count_if(S.begin(), S.end(), [u](double s) { return s < u; }));
 }
 
+// Random distributions with exact zeros, frequent exact ties (eighths), and now
+// and then a cell without data (-1) or not a number.
 std::vector<double> RandomDistribution(std::mt19937& gen, int K) {
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    const bool eighths = uniform(gen) < 0.4;
     std::vector<double> d(K);
     double total = 0.0;
     for (double& p : d) {
-        p = uniform(gen) < 0.2 ? 0.0 : uniform(gen);
+        p = uniform(gen) < 0.2 ? 0.0 : eighths ? double(1 + gen() % 8) : uniform(gen);
         total += p;
     }
-    for (double& p : d) p = total > 0 ? p / total : 0.0;
+    for (double& p : d) p = total > 0 ? (eighths ? p / 8.0 : p / total) : 0.0;
     if (uniform(gen) < 0.05) d[gen() % K] = kNoData;
+    if (uniform(gen) < 0.02) d[gen() % K] = std::nan("");
     return d;
 }
 
 TEST(CpdCategoryDraw, SwitchMatchesTheFullCouplingBitForBit) {
     std::mt19937 gen(20240611u);
     std::vector<double> columnLeft(8);
-    for (int trial = 0; trial < 400; ++trial) {
+    for (int trial = 0; trial < 3000; ++trial) {
         const int K = 1 + trial % 7;
         const auto a = RandomDistribution(gen, K);
         const auto b = RandomDistribution(gen, K);
