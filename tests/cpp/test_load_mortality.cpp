@@ -55,9 +55,10 @@ TEST(LoadMortalityFile, ValuesAndTheirChecks) {
     ConsoleCapture console;
     const std::string header = "SEX,YOB,AGE,V0,V1,V2,V3,V4,V5\n";
     // A dot has no special meaning here: it reads as 0. Exactly 1 is a probability.
+    // A byte-order mark before the header is passed over as in the other tables.
     auto sim = WithTinyInitiation();
-    std::string good =
-        dir.Write("good.csv", header + "0,1960,0,.,1,0,0,0,0\n1,1961,1,0,0,0,0,0,0\n");
+    std::string good = dir.Write(
+        "good.csv", "\xEF\xBB\xBF" + header + "0,1960,0,.,1,0,0,0,0\n1,1961,1,0,0,0,0,0,0\n");
     ASSERT_FALSE(LoadMort(*sim, good).thrown);
     EXPECT_EQ(MortCell(*sim, 0, 0, 1960, 0, 0), 0.0);
     EXPECT_EQ(MortCell(*sim, 0, 0, 1960, 0, 1), 1.0);
