@@ -4,17 +4,106 @@
 \title{The Velmora simulation engine}
 \description{
   \code{VLMInterface} is the reference class through which R reaches the
-  simulation engine. An object holds the settings of the next run (input
-  tables, random-number strategy and seeds, segmentation, output) and a
-  record of the last completed run. Create one with \code{new(VLMInterface)}.
+  simulation engine (module \code{VovazarEvizudade}). An object holds the
+  settings of the next run (input tables, random-number strategy and seeds,
+  segmentation, output) and a record of the last completed run. It holds no
+  tables: every run and every call that needs the tables reads them afresh
+  from the files its settings name.
+}
+\section{Construction}{
+  \describe{
+    \item{\code{new(VLMInterface)}}{An engine with the factory defaults. The
+      default input folder is the first of the package's data layouts that
+      exists (\file{extdata/2018} first), else \code{"./extdata/"}.}
+    \item{\code{new(VLMInterface, config)}}{Starts from the defaults and applies
+      the configuration list \code{config} as \code{useConfig} does. An empty
+      list gives the same object as \code{new(VLMInterface)}.}
+  }
+}
+\section{Properties}{
+  All properties can be read and assigned with \code{$}, except
+  \code{params_cache_dir}, which is read-only. Assignments are checked;
+  a refused value leaves the property unchanged.
+  \describe{
+    \item{\code{number_of_segments}}{Integer; \code{-1} (automatic, the
+      default) or at least 1. Above 1 is refused under the
+      \code{"MersenneTwister"} strategy.}
+    \item{\code{num_threads}}{Integer; \code{-1} (automatic, the default), 1 or
+      more. A count above the machine's cores is lowered to the core count with
+      a warning; under \code{"MersenneTwister"} only 1 is accepted.}
+    \item{\code{rng_strategy}}{\code{"RngStream"} (MRG32k3a streams, the
+      default) or \code{"MersenneTwister"}. Choosing \code{"MersenneTwister"}
+      lowers \code{number_of_segments} and \code{num_threads} to 1, with a
+      message for each.}
+    \item{\code{cpd_format}}{Encoding of cigarettes per day in results:
+      \code{"none"}, \code{"sparse"} (the default) or \code{"legacy"}.}
+    \item{\code{output_file}}{Path of an output file; empty (the default) makes
+      runs return a data frame.}
+    \item{\code{input_data_folder}}{Folder holding the four table files.}
+    \item{\code{initiation_filename}, \code{cessation_filename},
+      \code{mortality_filename}, \code{cpd_filename}}{Table file names relative
+      to the folder; defaults \code{"smok/initiation.csv"},
+      \code{"smok/cessation.csv"}, \code{"mort/acm.csv"} and
+      \code{"smok/cpd.csv"}.}
+    \item{\code{immediate_cessation_year}}{Integer; 0 (the default) means no
+      immediate cessation.}
+    \item{\code{smok_params_source}, \code{mort_params_source},
+      \code{mort_params_type}}{Provenance texts of the tables in use (empty when
+      unknown).}
+    \item{\code{params_cache_dir}}{Read-only: the per-user cache folder of the
+      package, \code{tools::R_user_dir("Velmora", "cache")}.}
+    \item{\code{mt_seeds}}{Four seeds (initiation, cessation, life table,
+      individual) of the \code{"MersenneTwister"} strategy; they must be finite
+      and, when a strategy is built, non-negative. Empty means the defaults.}
+    \item{\code{rngstream_seed}}{Six seed values of the \code{"RngStream"}
+      strategy, kept as unsigned 32-bit integers (each value is truncated and
+      reduced to its low 32 bits). Empty means six times 12345.}
+  }
 }
 \section{Methods}{
   \describe{
+    \item{\code{runSimFromFixedValues(repeat, race, sex, cohort_year, ...)}}{Simulates
+      \code{repeat} persons of one race, sex and year of birth. Further
+      arguments: \code{output_file}; or \code{attach_run_info},
+      \code{original_config} and optionally \code{output_file}.}
+    \item{\code{runSimFromDataFrame(df, ...)}}{Simulates the persons of a data
+      frame with columns \code{race}, \code{sex} and \code{birth_cohort}.
+      Further arguments: \code{output_file}; \code{attach_run_info} and
+      \code{output_file}; or \code{attach_run_info}, \code{original_config} and
+      \code{output_file}.}
+    \item{\code{LegacyRunWebVersion(path)}}{Runs a legacy key=value
+      configuration file.}
+    \item{\code{get_current_seeds()}}{The seeds the current strategy would use.}
+    \item{\code{reset_seeds_to_defaults()}}{Stores the default seeds of the
+      current strategy.}
+    \item{\code{get_rng_state_fingerprint()}}{Reads the tables and returns a
+      fingerprint of a freshly seeded strategy: 24 state values for
+      \code{"RngStream"}, 12 draws for \code{"MersenneTwister"}.}
+    \item{\code{get_data_shape()}}{Reads the tables and returns their
+      dimensions: races, sexes, birth cohorts, age and year ranges, and
+      cigarettes-per-day rows loaded and skipped.}
+    \item{\code{getConfig()}, \code{getConfig(debug)}}{The current settings as a
+      configuration list; \code{debug = TRUE} adds the fingerprint, package,
+      R and memory information.}
+    \item{\code{getReproConfig()}, \code{getReproConfig(debug)}}{The settings
+      of the last completed simulation, with the number of segments it used
+      and the package identity. An error when no simulation has completed.}
+    \item{\code{useConfig(config)}}{Applies a configuration list, warning about
+      an unsupported version, deprecated and unknown fields.}
+    \item{\code{reset_to_factory_defaults()}}{Restores every setting of a fresh
+      object and forgets the last run.}
     \item{\code{get_vlm_core_version()}}{The version of the compiled engine.}
+    \item{\code{last_completed_sim_was_fixed_cohort()}}{\code{TRUE} when the
+      last completed simulation was \code{runSimFromFixedValues}.}
   }
 }
 \examples{
 vlm <- new(VLMInterface)
 vlm$get_vlm_core_version()
+vlm$rngstream_seed <- c(1, 2, 3, 4, 5, 6)
+vlm$get_current_seeds()
+config <- vlm$getConfig()
+copy <- new(VLMInterface, config)
+copy$rngstream_seed
 }
 \keyword{classes}

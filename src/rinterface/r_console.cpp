@@ -31,14 +31,12 @@ void InstallRConsoleHooks() {
 void RemoveRConsoleHooks() { platform::ResetHooks(); }
 
 void RaiseRWarning(const std::string& text) {
-    Rcpp::Environment base = Rcpp::Environment::base_env();
-    Rcpp::Function warning = base["warning"];
+    Rcpp::Function warning("warning");
     warning(text, Rcpp::Named("call.") = false);
 }
 
 void RaiseRMessage(const std::string& text) {
-    Rcpp::Environment base = Rcpp::Environment::base_env();
-    Rcpp::Function message = base["message"];
+    Rcpp::Function message("message");
     message(text);
 }
 

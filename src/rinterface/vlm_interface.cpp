@@ -1,3 +1,0 @@
-#include "rinterface/vlm_interface.h"
-
-VLMInterface::VLMInterface() = default;

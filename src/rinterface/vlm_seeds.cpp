@@ -1,0 +1,157 @@
+// RNG strategy selection, the two seed lists and the state fingerprint.
+#include <Rcpp.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/smoking_simulator.h"
+#include "rinterface/core_boundary.h"
+#include "rinterface/r_console.h"
+#include "rinterface/vlm_interface.h"
+#include "rng/mersenne_twister_rng.h"
+#include "rng/rng_stream_rng.h"
+
+namespace {
+
+const char kMersenneTwister[] = "MersenneTwister";
+const char kRngStream[] = "RngStream";
+constexpr double kTwoTo63 = 9223372036854775808.0;
+
+// Low 32 bits of the value truncated toward zero; 0 when that does not fit a
+// signed 64-bit integer (NA and NaN included).
+std::uint32_t LowBitsOfTruncated(double value) {
+    if (!(value >= -kTwoTo63 && value < kTwoTo63)) return 0;
+    const auto whole = static_cast<std::int64_t>(value);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole));
+}
+
+// Rounded half away from zero, then reduced to 32 bits like an RngStream value.
+std::uint32_t MersenneTwisterSeed(double value) {
+    if (!std::isfinite(value) || value < 0) {
+        Rcpp::stop("Invalid MersenneTwister seed (must be finite and non-negative).");
+    }
+    return LowBitsOfTruncated(std::round(value));
+}
+
+Rcpp::NumericVector AsNumeric(const std::uint32_t* values, int count) {
+    Rcpp::NumericVector result(count);
+    for (int i = 0; i < count; ++i) result[i] = values[i];
+    return result;
+}
+
+}  // namespace
+
+void VLMInterface::set_rng_strategy(std::string value) {
+    if (value == kMersenneTwister) {
+        if (number_of_segments > 1) {
+            RaiseRMessage("Resetting number_of_segments to 1 for MersenneTwister RNG.");
+            number_of_segments = 1;
+        }
+        if (num_threads != 1) {
+            RaiseRMessage(
+                "Resetting num_threads to 1 for MersenneTwister RNG (single-threaded only).");
+            num_threads = 1;
+        }
+    } else if (value != kRngStream) {
+        Rcpp::stop("Invalid RNG strategy. Must be 'RngStream' or 'MersenneTwister'");
+    }
+    rng_strategy = std::move(value);
+}
+
+Rcpp::NumericVector VLMInterface::get_mt_seeds() const {
+    return Rcpp::NumericVector(mt_seeds.begin(), mt_seeds.end());
+}
+
+void VLMInterface::set_mt_seeds(Rcpp::NumericVector values) {
+    if (values.size() != 4) {
+        Rcpp::stop(
+            "MersenneTwister requires exactly 4 seeds (one for each stream: initiation, "
+            "cessation, life table, individual). Provided: " +
+            std::to_string(values.size()));
+    }
+    // Elements before a refused one stay stored, so the defaults apply until a
+    // complete set is given.
+    mt_seeds.clear();
+    for (double value : values) {
+        if (!std::isfinite(value)) {
+            Rcpp::stop("MersenneTwister seeds must be finite numeric values (no NA/NaN/Inf).");
+        }
+        mt_seeds.push_back(value);
+    }
+}
+
+Rcpp::NumericVector VLMInterface::get_rngstream_seed() const {
+    return AsNumeric(rngstream_seed.data(), static_cast<int>(rngstream_seed.size()));
+}
+
+void VLMInterface::set_rngstream_seed(Rcpp::NumericVector values) {
+    if (values.size() != 6) {
+        Rcpp::stop("RngStream requires a seed vector with exactly 6 elements) Provided: " +
+                   std::to_string(values.size()));
+    }
+    rngstream_seed.clear();
+    for (double value : values) rngstream_seed.push_back(LowBitsOfTruncated(value));
+}
+
+Rcpp::NumericVector VLMInterface::get_current_seeds() const {
+    if (rng_strategy == kMersenneTwister) {
+        if (mt_seeds.size() == 4) return get_mt_seeds();
+        return AsNumeric(kDefaultMersenneTwisterSeeds, 4);
+    }
+    if (rng_strategy == kRngStream) {
+        if (rngstream_seed.size() == 6) return get_rngstream_seed();
+        return AsNumeric(kDefaultRngStreamSeed, 6);
+    }
+    Rcpp::stop("Invalid RNG strategy. Cannot retrieve seeds for strategy: " + rng_strategy);
+}
+
+void VLMInterface::reset_seeds_to_defaults() {
+    if (rng_strategy == kMersenneTwister) {
+        set_mt_seeds(AsNumeric(kDefaultMersenneTwisterSeeds, 4));
+    } else if (rng_strategy == kRngStream) {
+        set_rngstream_seed(AsNumeric(kDefaultRngStreamSeed, 6));
+    } else {
+        Rcpp::stop("Invalid RNG strategy. Cannot reset seeds for strategy: " + rng_strategy);
+    }
+}
+
+void VLMInterface::mtSeedsForStrategy(std::uint32_t seeds[4]) const {
+    if (mt_seeds.size() != 4) {
+        for (int i = 0; i < 4; ++i) seeds[i] = kDefaultMersenneTwisterSeeds[i];
+        return;
+    }
+    // Last to first: the value that stops the conversion is the last bad one.
+    for (int i = 3; i >= 0; --i) seeds[i] = MersenneTwisterSeed(mt_seeds[i]);
+}
+
+void VLMInterface::rngStreamSeedForStrategy(std::uint32_t seed[6]) const {
+    const std::uint32_t* source =
+        rngstream_seed.size() == 6 ? rngstream_seed.data() : kDefaultRngStreamSeed;
+    for (int i = 0; i < 6; ++i) seed[i] = source[i];
+}
+
+Rcpp::NumericVector VLMInterface::get_rng_state_fingerprint() const {
+    const std::vector<double> fingerprint = AtCoreBoundary([this] {
+        std::unique_ptr<Smoking_Simulator> simulator = loadSimulator();
+        if (rng_strategy == kMersenneTwister) {
+            std::uint32_t seeds[4];
+            mtSeedsForStrategy(seeds);
+            auto strategy = std::make_unique<MersenneTwisterRNG>();
+            strategy->initialize(seeds[0], seeds[1], seeds[2], seeds[3]);
+            simulator->setRNGStrategy(strategy.release());
+        } else if (rng_strategy == kRngStream) {
+            std::uint32_t seed[6];
+            rngStreamSeedForStrategy(seed);
+            auto strategy = std::make_unique<RngStreamRNG>();
+            strategy->initialize(seed);
+            simulator->setRNGStrategy(strategy.release());
+        } else {
+            Rcpp::stop("Invalid RNG strategy. Cannot get fingerprint for strategy: " +
+                       rng_strategy);
+        }
+        return simulator->gpRNG->getRNGStateFingerprint();
+    });
+    return Rcpp::NumericVector(fingerprint.begin(), fingerprint.end());
+}
