@@ -151,15 +151,26 @@ TEST(CigarettesPerDay, NeverQuitterListsUpToAge99AndResetsTheRest) {
 }
 
 TEST(CigarettesPerDay, MissingDataAndEmptyLastYearCategoryGiveTheTopCategory) {
-    CpdRun run;
-    run.tables.Initiation(15, 1.0).Cessation(16, 1.0);
-    run.tables.CPD(15, {-1, -1, -1, -1, -1});
-    run.tables.CPD(16, {0.2, 0.2, 0.2, 0.2, 0.2});
-    Smoking_Simulator& sim = run.Run();
-    // 15: no data, so every cumulative sum lies below u; 16: last year's
-    // category holds -1, so every conditional sum stays 0.
-    EXPECT_EQ(sim.gdCPDByAge[0], 40.0);
-    EXPECT_EQ(sim.gdCPDByAge[1], 40.0);
+    // Each row: the distributions at ages 15 and 16 (u = 0.5 for every draw).
+    const struct {
+        const char* name;
+        std::vector<double> age15, age16;
+    } cases[] = {
+        // 15: every cumulative sum lies below u; 16: last year's category holds
+        // -1, so every conditional sum stays 0.
+        {"no data", {-1, -1, -1, -1, -1}, {0.2, 0.2, 0.2, 0.2, 0.2}},
+        // 15: the sums reach only 0.2, so the top category is taken although it
+        // has no probability; 16: A[prev] = 0 gives all-zero conditional sums.
+        {"empty last-year category", {0.2, 0, 0, 0, 0}, {0.2, 0.2, 0.2, 0.2, 0.2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CpdRun run;
+        run.tables.Initiation(15, 1.0).Cessation(16, 1.0).CPD(15, c.age15).CPD(16, c.age16);
+        Smoking_Simulator& sim = run.Run();
+        EXPECT_EQ(sim.gdCPDByAge[0], 40.0);
+        EXPECT_EQ(sim.gdCPDByAge[1], 40.0);
+    }
 }
 
 TEST(CigarettesPerDay, ATableStartingAfterInitiationDrawsItsFirstAgeFromItsDistribution) {
