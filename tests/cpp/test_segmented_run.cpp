@@ -12,6 +12,8 @@
 #include "legacy/run_web_version.h"
 #include "legacy/segmented_run.h"
 #include "legacy_test_support.h"
+#include "legacy/segment_params.h"
+#include "rng/buffered_rng_stream_rng.h"
 #include "rng/rng_stream_rng.h"
 
 namespace {
@@ -226,6 +228,51 @@ TEST_F(SegmentedRunTest, WorkersAreLimitedByCoresAndSegmentsAndReportInOrder) {
         EXPECT_EQ(DataLines(text).size(), 7u);
         EXPECT_EQ(CountOf(text, "\n"), 7u);
     }
+}
+
+TEST_F(SegmentedRunTest, ASegmentWithoutAPreparedStrategyDrawsTheSameNumbers) {
+    const std::string dir = FixtureDir("legacy_random");
+    VovazarEvizudadeSharedData* shared = Smoking_Simulator::CreateSharedData(
+        (dir + "/smok/initiation.csv").c_str(), (dir + "/smok/cessation.csv").c_str(),
+        (dir + "/mort/acm.csv").c_str(), (dir + "/smok/cpd.csv").c_str());
+    std::unique_ptr<SegmentParams[]> records(new SegmentParams[2]());
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(&records[1]) % 64, 0u);
+    for (int i = 0; i < 2; ++i) {
+        SegmentParams& p = records[i];
+        p = SegmentParams{shared, nullptr, 0, 25, 2, 0, 1, 1951, 1, 0, {}, {9, 8, 7, 6, 5, 4}};
+        const std::string path = dir_ / ("segment" + std::to_string(i) + ".tmp");
+        std::snprintf(p.tempFilePath, sizeof p.tempFilePath, "%s", path.c_str());
+    }
+    std::unique_ptr<RngStreamRNG> rng(new RngStreamRNG());
+    rng->initialize(records[1].rngSeeds);
+    rng->incrementSubstreams();
+    rng->incrementSubstreams();
+    records[1].rng = new BufferedRngStreamRNG(rng.release(), 10000, true);
+    ConsoleCapture console;
+    RunSegment(records[0]);
+    RunSegment(records[1]);
+    shared->release();
+    EXPECT_EQ(records[1].rng, nullptr);
+    const std::string unbuffered = ReadFile(dir_ / "segment0.tmp");
+    EXPECT_EQ(DataLines(unbuffered).size(), 25u);
+    EXPECT_EQ(unbuffered, ReadFile(dir_ / "segment1.tmp"));
+    EXPECT_EQ(console.err(), "");
+}
+
+TEST_F(SegmentedRunTest, AssemblyAppendsInOrderAndKeepsFilesItCannotDeliver) {
+    WriteFile(dir_ / "a.tmp", "first\n");
+    WriteFile(dir_ / "b.tmp", "second\n");
+    WriteFile(dir_ / "out.txt", "head\n");
+    const std::vector<std::string> files = {dir_ / "a.tmp", dir_ / "missing.tmp", dir_ / "b.tmp"};
+    {
+        ConsoleCapture console;
+        AssembleSegmentFiles(files, dir_ / "no/out.txt", true);
+        EXPECT_EQ(console.err(), "Could not open output file: " + (dir_ / "no/out.txt") + "\n");
+    }
+    EXPECT_TRUE(Exists(dir_ / "a.tmp") && Exists(dir_ / "b.tmp"));
+    AssembleSegmentFiles(files, dir_ / "out.txt", false);
+    EXPECT_EQ(ReadFile(dir_ / "out.txt"), "head\nfirst\nsecond\n");
+    EXPECT_FALSE(Exists(dir_ / "a.tmp") || Exists(dir_ / "b.tmp"));
 }
 
 }  // namespace
