@@ -52,5 +52,3 @@ Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame, bool, Rcpp::Nul
                                                 std::string) {
     NotAvailable("runSimFromDataFrame");
 }
-
-void VLMInterface::LegacyRunWebVersion(std::string) { NotAvailable("LegacyRunWebVersion"); }
