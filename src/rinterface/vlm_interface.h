@@ -12,6 +12,10 @@
 
 #define VLM_CORE_VERSION "6.5.3"
 
+// The two strategy names an engine accepts.
+inline constexpr char kRngStreamStrategy[] = "RngStream";
+inline constexpr char kMersenneTwisterStrategy[] = "MersenneTwister";
+
 class Smoking_Simulator;
 
 // First existing default table folder of the installed package, else "./extdata/".

@@ -15,8 +15,6 @@
 
 namespace {
 
-const char kMersenneTwister[] = "MersenneTwister";
-const char kRngStream[] = "RngStream";
 constexpr double kTwoTo63 = 9223372036854775808.0;
 
 // Low 32 bits of the value truncated toward zero; 0 when that does not fit a
@@ -44,7 +42,7 @@ Rcpp::NumericVector AsNumeric(const std::uint32_t* values, int count) {
 }  // namespace
 
 void VLMInterface::set_rng_strategy(std::string value) {
-    if (value == kMersenneTwister) {
+    if (value == kMersenneTwisterStrategy) {
         if (number_of_segments > 1) {
             RaiseRMessage("Resetting number_of_segments to 1 for MersenneTwister RNG.");
             number_of_segments = 1;
@@ -54,7 +52,7 @@ void VLMInterface::set_rng_strategy(std::string value) {
                 "Resetting num_threads to 1 for MersenneTwister RNG (single-threaded only).");
             num_threads = 1;
         }
-    } else if (value != kRngStream) {
+    } else if (value != kRngStreamStrategy) {
         Rcpp::stop("Invalid RNG strategy. Must be 'RngStream' or 'MersenneTwister'");
     }
     rng_strategy = std::move(value);
@@ -96,11 +94,11 @@ void VLMInterface::set_rngstream_seed(Rcpp::NumericVector values) {
 }
 
 Rcpp::NumericVector VLMInterface::get_current_seeds() const {
-    if (rng_strategy == kMersenneTwister) {
+    if (rng_strategy == kMersenneTwisterStrategy) {
         if (mt_seeds.size() == 4) return get_mt_seeds();
         return AsNumeric(kDefaultMersenneTwisterSeeds, 4);
     }
-    if (rng_strategy == kRngStream) {
+    if (rng_strategy == kRngStreamStrategy) {
         if (rngstream_seed.size() == 6) return get_rngstream_seed();
         return AsNumeric(kDefaultRngStreamSeed, 6);
     }
@@ -108,9 +106,9 @@ Rcpp::NumericVector VLMInterface::get_current_seeds() const {
 }
 
 void VLMInterface::reset_seeds_to_defaults() {
-    if (rng_strategy == kMersenneTwister) {
+    if (rng_strategy == kMersenneTwisterStrategy) {
         set_mt_seeds(AsNumeric(kDefaultMersenneTwisterSeeds, 4));
-    } else if (rng_strategy == kRngStream) {
+    } else if (rng_strategy == kRngStreamStrategy) {
         set_rngstream_seed(AsNumeric(kDefaultRngStreamSeed, 6));
     } else {
         Rcpp::stop("Invalid RNG strategy. Cannot reset seeds for strategy: " + rng_strategy);
@@ -135,13 +133,13 @@ void VLMInterface::rngStreamSeedForStrategy(std::uint32_t seed[6]) const {
 Rcpp::NumericVector VLMInterface::get_rng_state_fingerprint() const {
     const std::vector<double> fingerprint = AtCoreBoundary([this] {
         std::unique_ptr<Smoking_Simulator> simulator = loadSimulator();
-        if (rng_strategy == kMersenneTwister) {
+        if (rng_strategy == kMersenneTwisterStrategy) {
             std::uint32_t seeds[4];
             mtSeedsForStrategy(seeds);
             auto strategy = std::make_unique<MersenneTwisterRNG>();
             strategy->initialize(seeds[0], seeds[1], seeds[2], seeds[3]);
             simulator->setRNGStrategy(strategy.release());
-        } else if (rng_strategy == kRngStream) {
+        } else if (rng_strategy == kRngStreamStrategy) {
             std::uint32_t seed[6];
             rngStreamSeedForStrategy(seed);
             auto strategy = std::make_unique<RngStreamRNG>();

@@ -8,12 +8,6 @@
 #include "rinterface/r_console.h"
 #include "rinterface/vlm_interface.h"
 
-namespace {
-
-const char kMersenneTwister[] = "MersenneTwister";
-
-}  // namespace
-
 std::string find_default_data_path() {
     // The first layout that exists in the installed (or source) package wins.
     static const std::vector<std::vector<const char*>> kCandidates = {{"extdata", "2018"},
@@ -52,7 +46,7 @@ void VLMInterface::reset_to_factory_defaults() {
     immediate_cessation_year = 0;
     number_of_segments = -1;
     num_threads = -1;
-    rng_strategy = "RngStream";
+    rng_strategy = kRngStreamStrategy;
     cpd_format = "sparse";
     output_file.clear();
     mt_seeds.clear();
@@ -75,7 +69,7 @@ void VLMInterface::clearLastRunRecord() {
 
 void VLMInterface::set_number_of_segments(int value) {
     if (value < -1 || value == 0) Rcpp::stop("number_of_segments must be -1 (auto) or >= 1");
-    if (rng_strategy == kMersenneTwister && value > 1) {
+    if (rng_strategy == kMersenneTwisterStrategy && value > 1) {
         Rcpp::stop(
             "MersenneTwister RNG cannot maintain IID properties with multiple segments. "
             "MersenneTwister is restricted to 1 segment. Use RngStream for multiple segments.");
@@ -87,7 +81,7 @@ void VLMInterface::set_num_threads(int value) {
     if (value < -1 || value == 0) {
         Rcpp::stop("num_threads must be -1 (auto), 1 (single-threaded), or > 1");
     }
-    if (rng_strategy == kMersenneTwister) {
+    if (rng_strategy == kMersenneTwisterStrategy) {
         if (value != 1) {
             Rcpp::stop(
                 "MersenneTwister RNG requires single-threaded execution (num_threads = 1). Use "

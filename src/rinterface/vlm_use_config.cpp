@@ -120,9 +120,9 @@ void VLMInterface::useConfig(Rcpp::List config) {
 
     if (fields.Has("seeds")) {
         Rcpp::NumericVector seeds = Rcpp::as<Rcpp::NumericVector>(fields.Get("seeds"));
-        if (seeds.size() == 4 && rng_strategy == "MersenneTwister") {
+        if (seeds.size() == 4 && rng_strategy == kMersenneTwisterStrategy) {
             set_mt_seeds(seeds);
-        } else if (seeds.size() == 6 && rng_strategy == "RngStream") {
+        } else if (seeds.size() == 6 && rng_strategy == kRngStreamStrategy) {
             set_rngstream_seed(seeds);
         } else if (seeds.size() != 0) {
             RaiseRWarning(
