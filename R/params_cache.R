@@ -1,0 +1,14 @@
+# The per-user cache that holds extracted parameter bundles. The engine's
+# read-only property params_cache_dir names the same folder.
+
+vlm_params_cache_dir <- function() {
+  tools::R_user_dir("Velmora", which = "cache")
+}
+
+vlm_clear_params_cache <- function() {
+  cache <- vlm_params_cache_dir()
+  if (dir.exists(cache) && unlink(cache, recursive = TRUE) != 0) {
+    stop("Could not delete the parameter cache folder ", cache, call. = FALSE)
+  }
+  invisible(cache)
+}
