@@ -48,7 +48,7 @@
   if (engine == "ggplot2") {
     data <- data.frame(x = x[[xcol]], y = x[[ycol]], series = series)
     aes <- do.call(ggplot2::aes, lapply(list(x = "x", y = "y", colour = "series"), as.name))
-    return(ggplot2::ggplot(data, aes) + ggplot2::geom_line() +
+    return(ggplot2::ggplot(data, aes) + ggplot2::geom_line(na.rm = TRUE) +
              ggplot2::labs(title = main, x = xlab, y = ylab, colour = NULL))
   }
   xs <- x[[xcol]]
