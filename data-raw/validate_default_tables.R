@@ -174,8 +174,10 @@ write.csv(comparison, file.path(val_dir, "simulated_vs_published.csv"), row.name
 
 # Markdown summary.
 md_row <- function(r) {
-  paste0("| ", paste(c(r$measure, r$year, r$published, r$simulated,
-                       ifelse(is.na(r$analytic), "", r$analytic), r$difference,
+  num <- function(x) format(x, nsmall = 1)
+  signed <- function(x) paste0(ifelse(x >= 0, "+", ""), num(x))
+  paste0("| ", paste(c(r$measure, r$year, num(r$published), num(r$simulated),
+                       ifelse(is.na(r$analytic), "", num(r$analytic)), signed(r$difference),
                        ifelse(r$within_target, "yes", "no")), collapse = " | "), " |")
 }
 md <- c("# Default tables: simulation against published US figures", "",
