@@ -144,13 +144,17 @@ initiation_age_shares <- function(sex) {
 # from the NHIS-based cohort reconstructions (Harris, JNCI 1983;71:473-9; Burns et al.,
 # NCI Smoking and Tobacco Control Monograph 8, 1997): most men born 1910-1930 smoked;
 # women's ever-smoking rose to about half in the 1930s-1940s cohorts; both fell for later
-# cohorts. Recent cohorts follow the fall in youth smoking (Monitoring the Future and NYTS:
-# 30-day smoking of high-school seniors from about 36% in 1997 to under 8% in 2018 and
-# lower since), flattening for cohorts born after 2010 (assumption).
-ever_cohort <- c(1890, 1900, 1910, 1920, 1930, 1940, 1950, 1960, 1970, 1980, 1990, 2000, 2010)
+# cohorts, the 1970s cohorts held up by the rise of youth smoking in the 1990s. Cohorts born
+# from the mid-1980s follow the collapse of youth smoking (Monitoring the Future: 30-day
+# smoking of high-school seniors about 36% in 1997, 19% in 2010, under 8% in 2018, lower
+# since), flattening for cohorts born after 2010 (assumption).
+ever_cohort <- c(1890, 1900, 1910, 1920, 1930, 1940, 1950, 1960, 1970, 1980, 1985, 1990,
+                 1995, 2000, 2005, 2010)
 ever_prior <- list(
-  male = c(0.62, 0.70, 0.77, 0.80, 0.76, 0.67, 0.57, 0.48, 0.40, 0.39, 0.30, 0.16, 0.08),
-  female = c(0.18, 0.28, 0.42, 0.50, 0.54, 0.53, 0.48, 0.42, 0.36, 0.36, 0.28, 0.14, 0.07))
+  male = c(0.62, 0.70, 0.77, 0.80, 0.76, 0.67, 0.57, 0.48, 0.40, 0.38, 0.35, 0.29, 0.19,
+           0.12, 0.08, 0.06),
+  female = c(0.18, 0.28, 0.42, 0.50, 0.54, 0.53, 0.48, 0.42, 0.36, 0.35, 0.32, 0.26, 0.17,
+             0.10, 0.07, 0.05))
 
 # The fit (section 8) moves each sex's curve on the logit scale by a level a and a trend b
 # that grows linearly from 0 for cohorts up to 1930 to full for cohorts from 1990 on.
@@ -184,10 +188,11 @@ cess_1940 <- 0.005
 cessation_base <- function(year, knot_values) {
   approx(cess_year_knots, knot_values, year, rule = 2)$y
 }
-# Age pattern (multiplier of the calendar level): quit ratios and recent successful quitting
-# rise steeply with age in NHIS (MMWR 2017;65:1457); the profile itself is an assumption.
-cess_age_knots <- c(0, 11, 12, 17, 21, 30, 40, 50, 60, 70, 80, 99)
-cess_age_mult <- c(0, 0, 0.4, 0.5, 0.7, 0.85, 1, 1.1, 1.3, 1.5, 1.6, 1.6)
+# Age pattern (multiplier of the calendar level): low in adolescence, flat at working ages,
+# higher after 65 when quit ratios climb steeply in NHIS (MMWR 2017;65:1457); the profile
+# itself is an assumption, checked against the NHIS age groups of the fit.
+cess_age_knots <- c(0, 11, 12, 17, 21, 30, 55, 65, 75, 99)
+cess_age_mult <- c(0, 0, 0.3, 0.5, 0.8, 0.9, 0.9, 1.3, 1.6, 1.6)
 
 cessation_probabilities <- function(p) {
   age_mult <- approx(cess_age_knots, cess_age_mult, smok_ages)$y
@@ -332,11 +337,12 @@ former_decay <- function(cpd, n_ages, n_quit, groups = 10) {
   })
 }
 
-# Period shares among adults: cohorts weighted by their births, ages from min_age up to the
-# oldest age the cohort range reaches in that year.
-period_sums <- function(fit, cohorts, weight, years, min_age = 18) {
+# Period shares among adults: cohorts weighted by their births, ages from min_age up to
+# max_age or the oldest age the cohort range reaches in that year.
+period_sums <- function(fit, cohorts, weight, years, min_age = 18,
+                        max_age = ncol(fit$present) - 1) {
   t(vapply(years, function(y) {
-    ages <- min_age:(ncol(fit$present) - 1)
+    ages <- min_age:max_age
     rows <- match(y - ages, cohorts)
     ok <- !is.na(rows)
     idx <- cbind(rows[ok], ages[ok] + 1)
@@ -367,9 +373,16 @@ nhis_prevalence_male <- c(`1965` = 51.9, `1990` = 28.4, `2000` = 25.7, `2005` = 
 nhis_prevalence_female <- c(`1965` = 33.9, `1990` = 22.8, `2000` = 21.0, `2005` = 18.1,
                             `2010` = 17.3, `2015` = 13.6, `2018` = 12.0)
 nhis_quit_ratio <- c(`1965` = 25, `2005` = 50, `2016` = 59)
+# By age group, both sexes, from the same MMWR reports (2005-2018).
+nhis_age_groups <- list(`18-24` = 18:24, `25-44` = 25:44, `45-64` = 45:64, `65+` = 65:109)
+nhis_prevalence_by_age <- rbind(`2005` = c(24.4, 24.1, 21.6, 8.6),
+                                `2010` = c(20.1, 22.0, 21.1, 9.5),
+                                `2015` = c(13.0, 17.7, 17.0, 8.4),
+                                `2018` = c(7.8, 16.5, 16.3, 8.4))
+colnames(nhis_prevalence_by_age) <- names(nhis_age_groups)
 # Weights of the squared differences (percentage points): the all-adult series counts fully,
-# the by-sex series half, the rounded quit ratios a quarter.
-fit_weights <- c(all = 1, sex = 0.5, quit = 0.25)
+# the by-sex series half, the rounded quit ratios and the age groups a quarter.
+fit_weights <- c(all = 1, sex = 0.5, quit = 0.25, age = 0.25)
 
 all_cause <- lapply(sexes, cohort_all_cause)
 rel_risk <- lapply(sexes, relative_risk)
@@ -410,14 +423,28 @@ model_summary <- function(fit, years, rows = seq_along(cohorts)) {
        both = shares_from_sums(sums$male + sums$female, years))
 }
 
+# Current smoking (both sexes) by age group: one row per year, one column per group.
+prevalence_by_age <- function(fit, years, rows = seq_along(cohorts)) {
+  vapply(nhis_age_groups, function(a) {
+    sums <- lapply(sexes, function(s) {
+      period_sums(fit[[s + 1]], cohorts[rows], cohort_weight(cohorts[rows], s), years,
+                  min(a), max(a))
+    })
+    shares_from_sums(sums$male + sums$female, years)$current
+  }, numeric(length(years)))
+}
+
 target_years <- sort(unique(as.integer(c(names(nhis_prevalence), names(nhis_quit_ratio)))))
 # Cohorts born after 2000 are not adults in any target year: the fit leaves them out.
 fit_rows <- which(cohorts <= 2000)
 fit_decay <- lapply(decay, function(d) lapply(d, function(m) m[fit_rows, , drop = FALSE]))
 
+age_years <- as.integer(rownames(nhis_prevalence_by_age))
+
 objective <- function(theta) {
-  sm <- model_summary(run_model(build_smoking(theta), fit_rows, fit_decay), target_years,
-                      fit_rows)
+  fit <- run_model(build_smoking(theta), fit_rows, fit_decay)
+  sm <- model_summary(fit, target_years, fit_rows)
+  by_age <- 100 * prevalence_by_age(fit, age_years, fit_rows)
   pick <- function(x, target) 100 * x[match(names(target), target_years)]
   fit_weights[["all"]] * sum((pick(sm$both$current, nhis_prevalence) - nhis_prevalence)^2) +
     fit_weights[["sex"]] * sum((pick(sm$by_sex$male$current, nhis_prevalence_male) -
@@ -425,12 +452,13 @@ objective <- function(theta) {
     fit_weights[["sex"]] * sum((pick(sm$by_sex$female$current, nhis_prevalence_female) -
                                   nhis_prevalence_female)^2) +
     fit_weights[["quit"]] * sum((pick(sm$both$quit_ratio, nhis_quit_ratio) -
-                                   nhis_quit_ratio)^2)
+                                   nhis_quit_ratio)^2) +
+    fit_weights[["age"]] * sum((by_age - nhis_prevalence_by_age)^2)
 }
 
 # Starting values: the result of an earlier fit from neutral values (no shift of the
 # ever-smoking curves, quitting rising by 0.5 point per knot interval), to save time.
-theta0 <- c(-0.136, 0.167, 0, -0.230, -4.995, -4.342, -16.6, -18.0, -14.6, -3.98)
+theta0 <- c(-0.055, -0.074, 0.041, -0.404, -4.51, -4.81, -20, -16.5, -15.4, -4.33)
 
 cat("Fitting the level parameters to the NHIS series ...\n")
 fit_result <- optim(theta0, objective, method = "BFGS", control = list(maxit = 300))
@@ -441,7 +469,7 @@ fitted <- unpack(theta)
 cat(sprintf("  ever-smoking shifts (logit): men %.3f %+.3f x trend, women %.3f %+.3f x trend\n",
             fitted$ever$male[1], fitted$ever$male[2], fitted$ever$female[1],
             fitted$ever$female[2]))
-cat("  cessation at age 40 (%/yr):",
+cat("  cessation level by year (%/yr, times 0.9 at ages 30-55):",
     paste0(cess_year_knots, ": ", sprintf("%.2f", 100 * fitted$cess), collapse = ", "), "\n")
 
 # ---------------------------------------------------------------------------------------
@@ -580,6 +608,11 @@ prevalence_check <- data.frame(
 write.csv(prevalence_check, file.path(val_dir, "analytic_prevalence.csv"), row.names = FALSE,
           na = "")
 
+age_check <- round(100 * prevalence_by_age(model, age_years), 1)
+write.csv(data.frame(year = age_years, nhis = nhis_prevalence_by_age, model = age_check,
+                     check.names = FALSE),
+          file.path(val_dir, "analytic_prevalence_by_age.csv"), row.names = FALSE)
+
 # Period life expectancy at birth implied by the tables: the model's deaths at each age in a
 # calendar year (cohort = year - age) over those alive at the start of that age.
 life_expectancy <- function(q) sum(cumprod(1 - q)) + 0.5
@@ -654,6 +687,11 @@ writeLines(c(
            prevalence_check$model_women, 3, 1),
   md_lines("quit ratio, adults (%)", prevalence_check$nhis_quit_ratio,
            prevalence_check$model_quit_ratio, 3, 1),
+  unlist(lapply(names(nhis_age_groups), function(g) {
+    d <- age_check[, g] - nhis_prevalence_by_age[, g]
+    sprintf("| current smoking, ages %s (%%) | %d | %.1f | %.1f | %+.1f | %s |", g, age_years,
+            nhis_prevalence_by_age[, g], age_check[, g], d, ifelse(abs(d) <= 3, "yes", "no"))
+  })),
   sprintf("| life expectancy at birth, %s (years) | %d | %.2f | %.2f | %+.2f | %s |",
           le_check$sex[le_ok], le_check$year[le_ok], le_check$life_table[le_ok],
           le_check$model[le_ok], le_check$model[le_ok] - le_check$life_table[le_ok],

@@ -35,6 +35,10 @@ nhis_male <- c(`1965` = 51.9, `1990` = 28.4, `2000` = 25.7, `2005` = 23.9, `2010
 nhis_female <- c(`1965` = 33.9, `1990` = 22.8, `2000` = 21.0, `2005` = 18.1, `2010` = 17.3,
                  `2015` = 13.6, `2018` = 12.0)
 nhis_quit_ratio <- c(`1965` = 25, `2005` = 50, `2016` = 59)
+nhis_age_groups <- list(`18-24` = 18:24, `25-44` = 25:44, `45-64` = 45:64, `65+` = 65:109)
+nhis_by_age <- rbind(`2005` = c(24.4, 24.1, 21.6, 8.6), `2010` = c(20.1, 22.0, 21.1, 9.5),
+                     `2015` = c(13.0, 17.7, 17.0, 8.4), `2018` = c(7.8, 16.5, 16.3, 8.4))
+colnames(nhis_by_age) <- names(nhis_age_groups)
 le_years <- c(2000, 2005, 2010, 2014)
 life_table_e0 <- function(year, sex) {
   q <- 1 - exp(-365.25 * survival::survexp.us[, sex + 1, as.character(year)])
@@ -98,8 +102,8 @@ elapsed <- as.numeric(difftime(Sys.time(), t_start, units = "secs"))
 # Period figures from the simulated cohorts.
 # ---------------------------------------------------------------------------------------
 # Adults 18+ in a calendar year: each cohort weighted by its births per simulated person.
-period_counts <- function(s, year, min_age = 18) {
-  a <- min_age:max(ages)
+period_counts <- function(s, year, min_age = 18, max_age = max(ages)) {
+  a <- min_age:max_age
   rows <- match(year - a, cohorts)
   ok <- !is.na(rows)
   idx <- cbind(rows[ok], a[ok] + 1)
@@ -108,8 +112,9 @@ period_counts <- function(s, year, min_age = 18) {
     current = sum(w * counts[[s + 1]]$current[idx]),
     former = sum(w * counts[[s + 1]]$former[idx]))
 }
-period_shares <- function(year, which_sexes = sexes) {
-  tot <- Reduce(`+`, lapply(which_sexes, period_counts, year = year))
+period_shares <- function(year, which_sexes = sexes, min_age = 18, max_age = max(ages)) {
+  tot <- Reduce(`+`, lapply(which_sexes, period_counts, year = year, min_age = min_age,
+                            max_age = max_age))
   c(current = 100 * tot[["current"]] / tot[["alive"]],
     quit_ratio = 100 * tot[["former"]] / (tot[["current"]] + tot[["former"]]))
 }
@@ -160,21 +165,44 @@ prevalence_table <- rbind(
           prevalence_tolerance),
   compare("quit ratio, adults 18+ (%)", nhis_quit_ratio, "quit_ratio", "model_quit_ratio",
           prevalence_tolerance))
+analytic_age_file <- file.path(val_dir, "analytic_prevalence_by_age.csv")
+analytic_age <- if (file.exists(analytic_age_file)) {
+  read.csv(analytic_age_file, check.names = FALSE)
+} else {
+  NULL
+}
+age_table <- do.call(rbind, lapply(names(nhis_age_groups), function(g) {
+  a <- nhis_age_groups[[g]]
+  y <- as.integer(rownames(nhis_by_age))
+  simulated <- vapply(y, function(v) period_shares(v, sexes, min(a), max(a))[["current"]], 0)
+  an <- if (is.null(analytic_age)) NA else analytic_age[[paste0("model.", g)]]
+  data.frame(measure = paste0("current smoking, ages ", g, " (%)"), year = y,
+             published = unname(nhis_by_age[, g]), simulated = round(simulated, 1),
+             analytic = an, difference = round(simulated - nhis_by_age[, g], 1),
+             within_target = abs(simulated - nhis_by_age[, g]) <= prevalence_tolerance)
+}))
+analytic_le_file <- file.path(val_dir, "analytic_life_expectancy.csv")
+analytic_le <- if (file.exists(analytic_le_file)) read.csv(analytic_le_file) else NULL
 le_table <- do.call(rbind, lapply(sexes, function(s) {
   published <- vapply(le_years, life_table_e0, 0, sex = s)
   simulated <- vapply(le_years, simulated_e0, 0, s = s)
+  an <- if (is.null(analytic_le)) {
+    NA
+  } else {
+    with(analytic_le[analytic_le$sex == names(sexes)[s + 1], ], model[match(le_years, year)])
+  }
   data.frame(measure = paste("life expectancy at birth,", names(sexes)[s + 1], "(years)"),
              year = le_years, published = round(published, 2), simulated = round(simulated, 2),
-             analytic = NA, difference = round(simulated - published, 2),
+             analytic = an, difference = round(simulated - published, 2),
              within_target = abs(simulated - published) <= le_tolerance)
 }))
-comparison <- rbind(prevalence_table, le_table)
+comparison <- rbind(prevalence_table, age_table, le_table)
 write.csv(comparison, file.path(val_dir, "simulated_vs_published.csv"), row.names = FALSE,
           na = "")
 
 # Markdown summary.
 md_row <- function(r) {
-  num <- function(x) format(x, nsmall = 1)
+  num <- function(x) format(x, nsmall = if (grepl("years", r$measure)) 2 else 1)
   signed <- function(x) paste0(ifelse(x >= 0, "+", ""), num(x))
   paste0("| ", paste(c(r$measure, r$year, num(r$published), num(r$simulated),
                        ifelse(is.na(r$analytic), "", num(r$analytic)), signed(r$difference),
