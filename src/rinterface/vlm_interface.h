@@ -17,6 +17,11 @@ inline constexpr char kRngStreamStrategy[] = "RngStream";
 inline constexpr char kMersenneTwisterStrategy[] = "MersenneTwister";
 
 class Smoking_Simulator;
+struct VovazarEvizudadeSharedData;
+class CpdTextColumn;
+struct PersonCodes;
+struct SimulatedAges;
+struct TablePaths;
 
 // First existing default table folder of the installed package, else "./extdata/".
 std::string find_default_data_path();
@@ -113,6 +118,25 @@ class VLMInterface {
     void rngStreamSeedForStrategy(std::uint32_t seed[6]) const;
     Rcpp::List buildConfig(bool debug, bool fromLastRun, bool requireCompletedRun) const;
 
+    // ---- Population runs and their segments ----
+    // True, or stops naming the first bad column or value.
+    bool isValidDataFrame(Rcpp::DataFrame& df) const;
+    // The result as it is, or the bundle with the reproducibility list and run info.
+    Rcpp::RObject finalizeSimOutput(Rcpp::DataFrame result, bool attach_run_info,
+                                    const Rcpp::List& original_config) const;
+    // Simulates rows offset .. offset + count - 1 into the result vectors.
+    void runSimSegment(int count, const PersonCodes& persons, SimulatedAges& ages,
+                       CpdTextColumn* cpdTexts, int offset, VovazarEvizudadeSharedData* data) const;
+    // Writes the data lines of the same rows to a temporary file.
+    void runSimSegmentToFile(int count, const PersonCodes& persons, int offset,
+                             const std::string& path, VovazarEvizudadeSharedData* data,
+                             int segment) const;
+    // Writes the output file: run info, inputs, the segment files in order, closing tags.
+    void assembleSegmentFiles(const std::vector<std::string>& segmentFiles,
+                              const std::string& outputPath, int persons, int race, int sex,
+                              int yearOfBirth, int segments, bool multiThreaded,
+                              bool autoSegments) const;
+
   private:
     // Settings.
     std::string input_data_folder;
@@ -145,6 +169,27 @@ class VLMInterface {
     bool lastRunFixedCohort;
 
     void clearLastRunRecord();
+
+    Rcpp::RObject runPopulation(Rcpp::DataFrame df, bool attach_run_info, const Rcpp::List& config);
+    Rcpp::RObject runFixedCohort(int repeat, short race, short sex, short cohort_year,
+                                 bool attach_run_info,
+                                 const Rcpp::Nullable<Rcpp::List>& original_config);
+    int settleSegmentCount(int persons) const;
+    // Runs every segment in order, into memory or into temporary files that are
+    // then assembled into the output file.
+    void runSegmentsInMemory(const PersonCodes& persons, const std::vector<int>& segmentSizes,
+                             SimulatedAges& ages, CpdTextColumn* cpdTexts,
+                             VovazarEvizudadeSharedData* data) const;
+    void writeOutputFile(const PersonCodes& persons, const std::vector<int>& segmentSizes,
+                         VovazarEvizudadeSharedData* data) const;
+    // The result data frame; records the birth cohort the persons share, if any.
+    Rcpp::DataFrame inMemoryResult(const PersonCodes& persons, const SimulatedAges& ages,
+                                   CpdTextColumn* cpdTexts);
+    // A simulator on the run's tables with a fresh strategy moved `substreams` on.
+    std::unique_ptr<Smoking_Simulator> prepareSegment(VovazarEvizudadeSharedData* data,
+                                                      int substreams) const;
+    // The four table paths of a run: folder, "/", file name.
+    TablePaths runTablePaths() const;
 };
 
 #endif

@@ -1,54 +1,91 @@
-// Simulation runs from R. They come with the segment runners; until then every
-// overload refuses clearly instead of doing nothing.
+// The R entry points of the simulation runs. Overloads without a setting use
+// its default; those with an output_file run with that file and put the
+// property back afterwards, whatever the outcome.
 #include <Rcpp.h>
 
 #include <string>
+#include <utility>
 
+#include "rinterface/core_boundary.h"
 #include "rinterface/vlm_interface.h"
 
 namespace {
 
-[[noreturn]] void NotAvailable(const char* method) {
-    Rcpp::stop(std::string(method) + " is not available yet in this build");
+Rcpp::List ListOrEmpty(const Rcpp::Nullable<Rcpp::List>& config) {
+    if (config.isNull()) return Rcpp::List();
+    return Rcpp::List(config.get());
+}
+
+// Runs `run` with `field` set to `value`, and puts the kept value back after
+// success and after failure alike.
+template <typename Run>
+Rcpp::RObject WithOutputFile(std::string& field, std::string value, Run&& run) {
+    std::string kept = std::move(field);
+    field = std::move(value);
+    try {
+        Rcpp::RObject result = run();
+        field = std::move(kept);
+        return result;
+    } catch (...) {
+        field = std::move(kept);
+        throw;
+    }
 }
 
 }  // namespace
 
-Rcpp::RObject VLMInterface::runSimFromFixedValues(int, short, short, short) {
-    NotAvailable("runSimFromFixedValues");
+Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, short race, short sex,
+                                                  short cohort_year) {
+    return runSimFromFixedValues(repeat, race, sex, cohort_year, false, R_NilValue);
 }
 
-Rcpp::RObject VLMInterface::runSimFromFixedValues(int, short, short, short, std::string) {
-    NotAvailable("runSimFromFixedValues");
+Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, short race, short sex,
+                                                  short cohort_year, std::string output_file) {
+    return runSimFromFixedValues(repeat, race, sex, cohort_year, false, R_NilValue,
+                                 std::move(output_file));
 }
 
-Rcpp::RObject VLMInterface::runSimFromFixedValues(int, short, short, short, bool,
-                                                  Rcpp::Nullable<Rcpp::List>) {
-    NotAvailable("runSimFromFixedValues");
+Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, short race, short sex,
+                                                  short cohort_year, bool attach_run_info,
+                                                  Rcpp::Nullable<Rcpp::List> original_config) {
+    return AtCoreBoundary([&] {
+        return runFixedCohort(repeat, race, sex, cohort_year, attach_run_info, original_config);
+    });
 }
 
-Rcpp::RObject VLMInterface::runSimFromFixedValues(int, short, short, short, bool,
-                                                  Rcpp::Nullable<Rcpp::List>, std::string) {
-    NotAvailable("runSimFromFixedValues");
+Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, short race, short sex,
+                                                  short cohort_year, bool attach_run_info,
+                                                  Rcpp::Nullable<Rcpp::List> original_config,
+                                                  std::string output_file) {
+    return WithOutputFile(this->output_file, std::move(output_file), [&] {
+        return runSimFromFixedValues(repeat, race, sex, cohort_year, attach_run_info,
+                                     original_config);
+    });
 }
 
-Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame) {
-    NotAvailable("runSimFromDataFrame");
+Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame df) {
+    return runSimFromDataFrame(df, false, R_NilValue);
 }
 
-Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame, std::string) {
-    NotAvailable("runSimFromDataFrame");
+Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame df, std::string output_file) {
+    return runSimFromDataFrame(df, false, R_NilValue, std::move(output_file));
 }
 
-Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame, bool, std::string) {
-    NotAvailable("runSimFromDataFrame");
+Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame df, bool attach_run_info,
+                                                std::string output_file) {
+    return runSimFromDataFrame(df, attach_run_info, R_NilValue, std::move(output_file));
 }
 
-Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame, bool, Rcpp::Nullable<Rcpp::List>) {
-    NotAvailable("runSimFromDataFrame");
+Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame df, bool attach_run_info,
+                                                Rcpp::Nullable<Rcpp::List> original_config) {
+    return AtCoreBoundary(
+        [&] { return runPopulation(df, attach_run_info, ListOrEmpty(original_config)); });
 }
 
-Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame, bool, Rcpp::Nullable<Rcpp::List>,
-                                                std::string) {
-    NotAvailable("runSimFromDataFrame");
+Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame df, bool attach_run_info,
+                                                Rcpp::Nullable<Rcpp::List> original_config,
+                                                std::string output_file) {
+    return WithOutputFile(this->output_file, std::move(output_file), [&] {
+        return runSimFromDataFrame(df, attach_run_info, original_config);
+    });
 }

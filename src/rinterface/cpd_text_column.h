@@ -1,0 +1,44 @@
+// The cigarettes_per_day column of an in-memory run. Texts are composed in a
+// fixed staging area and moved into the R character vector in batches; each
+// batch runs under unwind protection, so an R allocation error unwinds the
+// run's C++ frames (simulator, strategy, tables) instead of jumping over them.
+#ifndef VELMORA_RINTERFACE_CPD_TEXT_COLUMN_H
+#define VELMORA_RINTERFACE_CPD_TEXT_COLUMN_H
+
+#include <Rcpp.h>
+
+#include <cstddef>
+#include <memory>
+
+class CpdTextColumn {
+  public:
+    // A character vector of `rows` empty texts.
+    explicit CpdTextColumn(R_xlen_t rows);
+    CpdTextColumn(const CpdTextColumn&) = delete;
+    CpdTextColumn& operator=(const CpdTextColumn&) = delete;
+
+    // Room for one text of up to kCpdTextCapacity characters.
+    char* Reserve();
+    // The text of `length` characters just written at Reserve() belongs to `row`.
+    void Commit(R_xlen_t row, int length);
+    // Moves every staged text into the vector.
+    void Flush();
+    // The filled vector (flushes first).
+    Rcpp::CharacterVector Column();
+
+  private:
+    struct Entry {
+        R_xlen_t row;
+        std::size_t offset;
+        int length;
+    };
+    static SEXP StoreBatch(void* column);
+
+    Rcpp::CharacterVector texts_;
+    std::unique_ptr<char[]> staging_;
+    std::size_t used_ = 0;
+    std::unique_ptr<Entry[]> entries_;
+    std::size_t entryCount_ = 0;
+};
+
+#endif

@@ -1,0 +1,111 @@
+// File output of population runs: every segment writes its data lines to a
+// temporary file beside the output file, and the assembly copies them, in
+// segment order, into the run-information and simulation tags.
+#include <Rcpp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/xml_envelope.h"
+#include "platform/paths.h"
+#include "rinterface/run_data.h"
+#include "rinterface/vlm_interface.h"
+#include "rng/rng_stream_rng.h"
+
+namespace {
+
+constexpr std::size_t kCopyBlockBytes = 65536;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string SegmentFilePath(const std::string& outputFile, int segment) {
+    return platform::JoinPath(platform::FolderOf(outputFile),
+                              "vlm_segment_" + std::to_string(segment) + ".tmp");
+}
+
+std::string SeedText(double value) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%f", value);
+    return text;
+}
+
+// Appends the whole file to `out`; false when it cannot be opened.
+bool CopyFileInto(const std::string& path, std::FILE* out, std::vector<char>& block) {
+    FilePtr in(std::fopen(path.c_str(), "rb"));
+    if (!in) return false;
+    std::size_t count;
+    while ((count = std::fread(block.data(), 1, block.size(), in.get())) > 0) {
+        std::fwrite(block.data(), 1, count, out);
+    }
+    return true;
+}
+
+}  // namespace
+
+void VLMInterface::writeOutputFile(const PersonCodes& persons, const std::vector<int>& segmentSizes,
+                                   VovazarEvizudadeSharedData* data) const {
+    const int segments = static_cast<int>(segmentSizes.size());
+    std::vector<std::string> files;
+    files.reserve(segmentSizes.size());
+    int offset = 0;
+    for (int k = 0; k < segments; ++k) {
+        files.push_back(SegmentFilePath(output_file, k));
+        runSimSegmentToFile(segmentSizes[k], persons, offset, files.back(), data, k);
+        offset += segmentSizes[k];
+        Rcpp::checkUserInterrupt();
+    }
+    const bool any = !persons.race.empty();
+    assembleSegmentFiles(files, output_file, static_cast<int>(persons.race.size()),
+                         any ? persons.race[0] : 0, any ? persons.sex[0] : 0,
+                         any ? persons.yearOfBirth[0] : 0, segments, false,
+                         number_of_segments == -1);
+}
+
+void VLMInterface::assembleSegmentFiles(const std::vector<std::string>& segmentFiles,
+                                        const std::string& outputPath, int persons, int race,
+                                        int sex, int yearOfBirth, int segments, bool multiThreaded,
+                                        bool autoSegments) const {
+    FilePtr out(std::fopen(outputPath.c_str(), "wb"));
+    if (!out) Rcpp::stop("Could not open output file for writing: " + outputPath);
+
+    const TablePaths paths = runTablePaths();
+    const std::string rngStreamText =
+        rng_strategy == kRngStreamStrategy
+            ? RngStreamToString(rngstream_seed.data(),
+                                static_cast<int>(std::min<std::size_t>(rngstream_seed.size(), 6)))
+            : std::string();
+    std::string mtTexts[4];
+    if (mt_seeds.size() >= 4) {
+        for (int i = 0; i < 4; ++i) mtTexts[i] = SeedText(mt_seeds[i]);
+    }
+    const std::string cessationYear = std::to_string(immediate_cessation_year);
+    WriteRunInfoTag(out.get(), VLM_CORE_VERSION, mtTexts[0].c_str(), mtTexts[1].c_str(),
+                    mtTexts[2].c_str(), mtTexts[3].c_str(), cessationYear.c_str(),
+                    paths.initiation.c_str(), paths.cessation.c_str(), paths.mortality.c_str(), "",
+                    paths.cpd.c_str(), outputPath.c_str(), "", rng_strategy.c_str(),
+                    rngStreamText.c_str(), "R wrapper", segments, num_threads, multiThreaded,
+                    autoSegments);
+    WriteSimulationOpenTag(out.get(), false);
+    WriteInputTag(out.get(), std::to_string(race).c_str(), std::to_string(sex).c_str(),
+                  std::to_string(yearOfBirth).c_str(), std::to_string(persons).c_str(), false);
+    std::fputs("<RUN>\n", out.get());
+
+    std::vector<char> block(kCopyBlockBytes);
+    for (const std::string& path : segmentFiles) {
+        // A segment file that cannot be read is left in place for inspection.
+        if (!CopyFileInto(path, out.get(), block)) continue;
+        std::filesystem::remove(path);
+    }
+    WriteSimulationCloseTag(out.get(), false);
+    const bool writeFailed = std::ferror(out.get()) != 0;
+    if (std::fclose(out.release()) != 0 || writeFailed) {
+        Rcpp::stop("Could not write output file: " + outputPath);
+    }
+}

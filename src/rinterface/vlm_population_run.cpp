@@ -1,0 +1,144 @@
+// The population run: one person per data frame row, split into consecutive
+// segments that run one after another on R's thread, into a result data frame
+// or into an output file.
+#include <Rcpp.h>
+#include <R_ext/Print.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/hardware.h"
+#include "rinterface/cpd_text.h"
+#include "rinterface/cpd_text_column.h"
+#include "rinterface/person_columns.h"
+#include "rinterface/run_data.h"
+#include "rinterface/shared_tables.h"
+#include "rinterface/vlm_interface.h"
+
+namespace {
+
+constexpr int kPersonsPerAutoSegment = 1000;
+constexpr int kAutoSegmentsPerCore = 10;
+
+void PrintInfo(const std::string& text) {
+    Rprintf("%s", text.c_str());
+    R_FlushConsole();
+}
+
+// Segment k holds one row more than the others while k < persons mod segments.
+std::vector<int> SegmentSizes(int persons, int segments) {
+    const int per = persons / segments;
+    const int rest = persons % segments;
+    std::vector<int> sizes(segments);
+    for (int k = 0; k < segments; ++k) sizes[k] = k < rest ? per + 1 : per;
+    return sizes;
+}
+
+[[noreturn]] void RefuseMersenneTwisterThreads() {
+    Rcpp::stop(
+        "MersenneTwister RNG requires single-threaded execution (num_threads = 1). Use "
+        "RngStream for multi-threading.");
+}
+
+}  // namespace
+
+TablePaths VLMInterface::runTablePaths() const {
+    const std::string folder = input_data_folder + "/";
+    return TablePaths{folder + initiation_filename, folder + cessation_filename,
+                      folder + mortality_filename, folder + cpd_filename};
+}
+
+int VLMInterface::settleSegmentCount(int persons) const {
+    const bool mersenneTwister = rng_strategy == kMersenneTwisterStrategy;
+    if (number_of_segments != -1) {
+        if (mersenneTwister && number_of_segments > 1) {
+            Rcpp::stop(
+                "MersenneTwister RNG cannot maintain IID properties with multiple segments. "
+                "MersenneTwister is restricted to 1 segment. Use RngStream for multiple "
+                "segments.");
+        }
+        if (mersenneTwister && num_threads != 1) RefuseMersenneTwisterThreads();
+        return number_of_segments;
+    }
+    if (rng_strategy != kRngStreamStrategy) {
+        if (mersenneTwister && num_threads != 1) RefuseMersenneTwisterThreads();
+        return 1;
+    }
+    if (num_threads == 1) return 1;
+    const int cores = std::max(1, num_threads == -1 ? platform::HardwareThreads() : num_threads);
+    // At least a thousand persons per segment, at most ten segments per core.
+    const int base = persons > kPersonsPerAutoSegment - 1 ? persons / kPersonsPerAutoSegment : 1;
+    const int segments = std::min(base, cores * kAutoSegmentsPerCore);
+    const std::string count = std::to_string(segments);
+    PrintInfo("  [INFO] Auto-calculated number_of_segments=" + count +
+              " (cores=" + std::to_string(cores) + ", repeat=" + std::to_string(persons) + ")\n");
+    PrintInfo("  [INFO] For exact reproduction, set: vlm$number_of_segments <- " + count + "\n");
+    return segments;
+}
+
+Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_info,
+                                          const Rcpp::List& config) {
+    // A fixed-cohort hand-over is consumed even when its data frame is refused.
+    const bool fixed = pendingFixedCohort;
+    pendingFixedCohort = false;
+    isValidDataFrame(df);
+    if (!fixed) lastRunFixedCohort = false;
+    const int persons = df.nrows();
+
+    const bool toFile = !output_file.empty();
+    if (num_threads != 1) {
+        if (toFile) {
+            Rcpp::stop(
+                "On Windows, output_file (disk output) cannot be used with multi-threaded "
+                "execution (num_threads other than 1). Use runSimFromDataFrame without "
+                "output_file for an in-memory DataFrame, or set num_threads = 1 if you must "
+                "write a file.");
+        }
+        PrintInfo(
+            "[INFO] Windows: running simulation segments sequentially (parallel std::async "
+            "workers disabled for DLL stability).\n");
+    }
+    const int segments = settleSegmentCount(persons);
+    lastRunCompleted = true;
+    lastRunSegments = segments;
+    const std::vector<int> sizes = SegmentSizes(persons, segments);
+
+    // R allocations come before the tables are held, so that an R allocation
+    // error (which jumps over C++ frames) cannot strand them.
+    std::unique_ptr<CpdTextColumn> texts;
+    if (!toFile && ParseCpdFormat(cpd_format) != CpdFormat::None) {
+        texts = std::make_unique<CpdTextColumn>(persons);
+    }
+    const Rcpp::IntegerVector race = IntegerColumn(df, "race");
+    const Rcpp::IntegerVector sex = IntegerColumn(df, "sex");
+    const Rcpp::IntegerVector birthCohort = IntegerColumn(df, "birth_cohort");
+    SharedTables tables = LoadSharedTables(runTablePaths());
+    if (tables->giCPDRowsSkipped > 0) {
+        PrintInfo("[INFO] CPD file: " + std::to_string(tables->giCPDRowsLoaded) + " rows loaded, " +
+                  std::to_string(tables->giCPDRowsSkipped) +
+                  " rows skipped (cohort labels not matching initiation cohorts).\n");
+    }
+    // No code outside the tables may reach a table index: every person is
+    // checked before the first segment runs.
+    const PersonCodes codes = CheckPersonsAgainstTables(tables.get(), race, sex, birthCohort);
+
+    Rcpp::DataFrame result;
+    if (!toFile) {
+        SimulatedAges ages(codes.race.size());
+        runSegmentsInMemory(codes, sizes, ages, texts.get(), tables.get());
+        tables.reset();
+        result = inMemoryResult(codes, ages, texts.get());
+    } else {
+        PrintInfo("[INFO] Writing results to file: " + output_file + "\n");
+        writeOutputFile(codes, sizes, tables.get());
+        tables.reset();
+        PrintInfo("[INFO] Results written to: " + output_file + "\n");
+        result = Rcpp::DataFrame::create(
+            Rcpp::Named("rows") = persons,
+            Rcpp::Named("info") = "Results written to file: " + output_file);
+    }
+    lastRunFixedCohort = fixed;
+    return finalizeSimOutput(result, attach_run_info, config);
+}

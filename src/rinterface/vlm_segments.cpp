@@ -1,0 +1,121 @@
+// Segment runners: each segment of a population run gets its own simulator on
+// the run's shared tables and its own strategy, positioned on substreams of its
+// own, and simulates a consecutive block of rows.
+#include <Rcpp.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "engine/smoking_simulator.h"
+#include "rinterface/cpd_text.h"
+#include "rinterface/cpd_text_column.h"
+#include "rinterface/run_data.h"
+#include "rinterface/vlm_interface.h"
+#include "rng/buffered_rng_stream_rng.h"
+#include "rng/mersenne_twister_rng.h"
+#include "rng/rng_stream_rng.h"
+
+namespace {
+
+constexpr std::uint64_t kBufferedBlockSize = 10000;
+constexpr std::size_t kTempFileBufferBytes = 4194304;
+// A long segment still answers an interrupt within a fraction of a second.
+constexpr int kPersonsBetweenInterruptChecks = 1 << 16;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+void CheckInterruptEvery(int done) {
+    if (done % kPersonsBetweenInterruptChecks == 0) Rcpp::checkUserInterrupt();
+}
+
+}  // namespace
+
+std::unique_ptr<Smoking_Simulator> VLMInterface::prepareSegment(VovazarEvizudadeSharedData* data,
+                                                                int substreams) const {
+    auto simulator = std::make_unique<Smoking_Simulator>(
+        data, static_cast<short>(1), static_cast<short>(immediate_cessation_year));
+    // The run has checked every person against the tables before any segment.
+    simulator->gbSkipValidation = true;
+    simulator->gbSkipTrailingDraws = false;
+    if (rng_strategy == kMersenneTwisterStrategy) {
+        std::uint32_t seeds[4];
+        mtSeedsForStrategy(seeds);
+        auto strategy = std::make_unique<MersenneTwisterRNG>();
+        strategy->initialize(seeds[0], seeds[1], seeds[2], seeds[3]);
+        simulator->setRNGStrategy(strategy.release());
+    } else if (rng_strategy == kRngStreamStrategy) {
+        std::uint32_t seed[6];
+        rngStreamSeedForStrategy(seed);
+        auto stream = std::make_unique<RngStreamRNG>();
+        stream->initialize(seed);
+        // The buffered strategy owns the stream from here, also if it fails.
+        simulator->setRNGStrategy(
+            new BufferedRngStreamRNG(stream.release(), kBufferedBlockSize, true));
+    } else {
+        Rcpp::stop("Invalid RNG strategy or strategy not yet implemented");
+    }
+    for (int s = 0; s < substreams; ++s) simulator->gpRNG->incrementSubstreams();
+    return simulator;
+}
+
+void VLMInterface::runSimSegment(int count, const PersonCodes& persons, SimulatedAges& ages,
+                                 CpdTextColumn* cpdTexts, int offset,
+                                 VovazarEvizudadeSharedData* data) const {
+    if (count == 0) return;
+    // Offset over size: equals the segment number when the segments are equal.
+    const std::unique_ptr<Smoking_Simulator> simulator = prepareSegment(data, offset / count);
+    Smoking_Simulator& sim = *simulator;
+    const CpdFormat format = ParseCpdFormat(cpd_format);
+    const bool withTexts = format != CpdFormat::None && cpdTexts != nullptr;
+    for (int i = offset, done = 1; i < offset + count; ++i, ++done) {
+        sim.RunSimulationSingle(persons.race[i], persons.sex[i], persons.yearOfBirth[i], nullptr);
+        ages.initiation[i] = sim.gwInitAge;
+        ages.cessation[i] = sim.gwCessAge;
+        ages.death[i] = sim.gwDeathAge;
+        if (withTexts && sim.gwInitAge != kNotApplicable) {
+            char* text = cpdTexts->Reserve();
+            cpdTexts->Commit(i, ComposeCpdText(sim, format, text));
+        }
+        CheckInterruptEvery(done);
+    }
+}
+
+void VLMInterface::runSimSegmentToFile(int count, const PersonCodes& persons, int offset,
+                                       const std::string& path, VovazarEvizudadeSharedData* data,
+                                       int segment) const {
+    // The buffer is declared first so that it outlives the stream using it.
+    std::unique_ptr<char[]> buffer(new char[kTempFileBufferBytes]);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) throw std::runtime_error("Could not open temp file for writing: " + path);
+    std::setvbuf(file.get(), buffer.get(), _IOFBF, kTempFileBufferBytes);
+
+    const std::unique_ptr<Smoking_Simulator> simulator = prepareSegment(data, segment);
+    for (int j = 0; j < count; ++j) {
+        const int i = offset + j;
+        simulator->RunSimulationSingle(persons.race[i], persons.sex[i], persons.yearOfBirth[i],
+                                       file.get());
+        CheckInterruptEvery(j + 1);
+    }
+    // A short write (a full disk) must not pass for a complete segment.
+    const bool writeFailed = std::ferror(file.get()) != 0;
+    if (std::fclose(file.release()) != 0 || writeFailed) {
+        throw std::runtime_error("Could not write temp file: " + path);
+    }
+}
+
+void VLMInterface::runSegmentsInMemory(const PersonCodes& persons,
+                                       const std::vector<int>& segmentSizes, SimulatedAges& ages,
+                                       CpdTextColumn* cpdTexts,
+                                       VovazarEvizudadeSharedData* data) const {
+    int offset = 0;
+    for (const int size : segmentSizes) {
+        runSimSegment(size, persons, ages, cpdTexts, offset, data);
+        offset += size;
+        Rcpp::checkUserInterrupt();
+    }
+}
