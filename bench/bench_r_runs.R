@@ -1,0 +1,109 @@
+# End-to-end speed and memory of the R runs: runSimFromFixedValues and
+# runSimFromDataFrame for 10^5 and 10^6 persons in each cpd_format, on the
+# package's default tables. Each case runs in its own R process so that its
+# peak memory (VmHWM) is its own. As a reference, R's runif is timed for the
+# number of uniforms the engine drew in the same case.
+#
+#   Rscript bench/bench_r_runs.R                 # every case
+#   Rscript bench/bench_r_runs.R 100000          # chosen person counts
+#
+# The per-person uniform count is worked out from the results and the table
+# ranges, as the engine draws them: initiation one per age tested, cessation one
+# per age tested, cigarettes per day one per CPD age from initiation plus 19
+# trailing (20 for a never-smoker), mortality one per age up to death. It
+# assumes no empty table cell ends a search early.
+
+suppressPackageStartupMessages(library(Velmora))
+
+peak_rss_mb <- function() {
+  status <- readLines("/proc/self/status")
+  kb <- as.numeric(gsub("[^0-9]", "", grep("^VmHWM:", status, value = TRUE)))
+  kb / 1024
+}
+
+engine <- function() {
+  vlm <- new(VLMInterface)
+  if (!file.exists(file.path(vlm$input_data_folder, vlm$initiation_filename))) {
+    stop("the default tables are not installed: ", vlm$input_data_folder)
+  }
+  vlm$num_threads <- 1L
+  vlm
+}
+
+population <- function(shape, n) {
+  set.seed(1)
+  codes <- expand.grid(race = seq_len(shape$num_races) - 1L,
+                       sex = seq_len(shape$num_sexes) - 1L)
+  codes <- codes[!(codes$race == 1L & codes$sex == 1L), ]
+  picked <- codes[sample.int(nrow(codes), n, replace = TRUE), ]
+  window <- sample.int(shape$num_cohorts, n, replace = TRUE)
+  data.frame(race = picked$race, sex = picked$sex,
+             birth_cohort = as.integer(shape$cohort_start_years[window]))
+}
+
+uniforms_drawn <- function(result, shape) {
+  init <- result$smoking_initiation_age
+  cess <- result$smoking_cessation_age
+  death <- result$age_at_death
+  smoker <- init != -999
+  quit <- cess != -999
+  ages <- function(range) range$max - range$min + 1
+  initiation <- ifelse(smoker, init - shape$initiation_ages$min + 1, ages(shape$initiation_ages))
+  first_cess <- pmax(init, shape$cessation_ages$min)
+  cessation <- ifelse(!smoker, 0,
+                      ifelse(quit, cess, shape$cessation_ages$max) - first_cess + 1)
+  cpd_ages <- pmax(0, shape$cpd_ages$max - pmax(init, shape$cpd_ages$min) + 1)
+  individual <- ifelse(smoker, cpd_ages + 19, 20)
+  mortality <- ifelse(death != -999, death - shape$mortality_ages$min + 1,
+                      ages(shape$mortality_ages))
+  sum(as.numeric(initiation + cessation + individual + mortality))
+}
+
+run_case <- function(method, n, format) {
+  vlm <- engine()
+  vlm$cpd_format <- format
+  shape <- vlm$get_data_shape()
+  df <- if (method == "DataFrame") population(shape, n) else NULL
+  year <- as.integer(shape$cohort_start_years[[ceiling(shape$num_cohorts / 2)]])
+  invisible(gc(reset = TRUE))
+  before <- peak_rss_mb()
+  elapsed <- system.time({
+    result <- if (method == "DataFrame") {
+      vlm$runSimFromDataFrame(df)
+    } else {
+      vlm$runSimFromFixedValues(n, 0L, 0L, year)
+    }
+  })[["elapsed"]]
+  r_heap <- sum(gc()[, 6])
+  peak <- peak_rss_mb()
+  uniforms <- uniforms_drawn(result, shape)
+  runif_time <- system.time(u <- runif(uniforms))[["elapsed"]]
+  rm(u)
+  cat(sprintf("%s\t%d\t%s\t%.3f\t%.0f\t%.0f\t%.0f\t%.0f\t%.1f\t%.3f\n", method, n, format,
+              elapsed, n / elapsed, r_heap, before, peak, uniforms / n, runif_time))
+}
+
+args <- commandArgs(trailingOnly = TRUE)
+if (length(args) == 4 && args[[1]] == "--case") {
+  run_case(args[[2]], as.integer(args[[3]]), args[[4]])
+  quit(save = "no")
+}
+
+sizes <- if (length(args) > 0) as.integer(args) else c(100000L, 1000000L)
+script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+rscript <- file.path(R.home("bin"), "Rscript")
+cat("Tables:", engine()$input_data_folder, "\n")
+cat(sprintf("%-18s %8s %-7s %8s %11s %9s %9s %9s %9s %9s\n", "method", "persons", "format",
+            "seconds", "persons/s", "R heap MB", "RSS0 MB", "peak MB", "unif/pers",
+            "runif s"))
+for (n in sizes) {
+  for (method in c("FixedValues", "DataFrame")) {
+    for (format in c("none", "sparse", "legacy")) {
+      line <- system2(rscript, c(script, "--case", method, n, format), stdout = TRUE)
+      fields <- strsplit(tail(line, 1), "\t", fixed = TRUE)[[1]]
+      cat(sprintf("%-18s %8s %-7s %8s %11s %9s %9s %9s %9s %9s\n",
+                  paste0("runSimFrom", fields[1]), fields[2], fields[3], fields[4], fields[5],
+                  fields[6], fields[7], fields[8], fields[9], fields[10]))
+    }
+  }
+}
