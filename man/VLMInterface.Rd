@@ -63,14 +63,22 @@
 \section{Methods}{
   \describe{
     \item{\code{runSimFromFixedValues(repeat, race, sex, cohort_year, ...)}}{Simulates
-      \code{repeat} persons of one race, sex and year of birth. Further
-      arguments: \code{output_file}; or \code{attach_run_info},
-      \code{original_config} and optionally \code{output_file}.}
-    \item{\code{runSimFromDataFrame(df, ...)}}{Simulates the persons of a data
-      frame with columns \code{race}, \code{sex} and \code{birth_cohort}.
-      Further arguments: \code{output_file}; \code{attach_run_info} and
-      \code{output_file}; or \code{attach_run_info}, \code{original_config} and
+      \code{repeat} persons of one race, sex and year of birth. The request
+      is first checked against the tables (the error names the available
+      races, sexes or cohort range); the run is then the population run of a
+      constant data frame. Further arguments: \code{output_file}; or
+      \code{attach_run_info}, \code{original_config} and optionally
       \code{output_file}.}
+    \item{\code{runSimFromDataFrame(df, ...)}}{Simulates the persons of a data
+      frame with columns \code{race}, \code{sex} and \code{birth_cohort}
+      (other columns are ignored). Every sex must be 0 or 1 and every birth
+      cohort at most 2100; missing values are refused; and every person must
+      have tables: a year of birth in a cohort window, a race and sex the
+      tables have, and not race 1 with sex 1. Further arguments:
+      \code{output_file}; \code{attach_run_info} and \code{output_file}; or
+      \code{attach_run_info}, \code{original_config} and \code{output_file}.
+      A call with an \code{output_file} argument leaves the property as it
+      was.}
     \item{\code{LegacyRunWebVersion(path)}}{Runs a legacy key=value
       configuration file.}
     \item{\code{get_current_seeds()}}{The seeds the current strategy would use.}
@@ -97,6 +105,37 @@
       last completed simulation was \code{runSimFromFixedValues}.}
   }
 }
+\section{Runs and their results}{
+  The persons of a run are split into consecutive segments (the
+  \code{number_of_segments} setting, or an automatic count of at least 1000
+  persons per segment and at most ten per core when it is \code{-1} and
+  \code{num_threads} is not 1). Segments run one after another; with
+  \code{"RngStream"} each draws from substreams of its own, so a run is
+  reproduced by the same seed and the same number of segments
+  (\code{getReproConfig()} reports the number used).
+
+  An in-memory run returns a data frame with the columns
+  \code{smoking_initiation_age}, \code{smoking_cessation_age} and
+  \code{age_at_death} (\code{-999}: never started, never quit, alive at the
+  end of 2200), preceded by \code{race}, \code{sex} and \code{birth_cohort}
+  where these vary between persons, and followed by \code{cigarettes_per_day}
+  unless \code{cpd_format} is \code{"none"}: the cigarettes per day of each
+  smoking year up to the cessation age (or age 99), as \code{"10, 10, 15"}
+  (\code{"sparse"}) or \code{"17 (10), 18 (10), 19 (15)"} (\code{"legacy"});
+  empty for a never-smoker.
+
+  With an \code{output_file} (which needs \code{num_threads = 1}) the data
+  lines are written to that file inside run-information and simulation tags,
+  through temporary \file{vlm_segment_<k>.tmp} files in the same folder, and
+  the run returns a one-row data frame with \code{rows} and \code{info}.
+
+  With \code{attach_run_info = TRUE} the run returns a list of
+  \code{results}, \code{original_config}, \code{repro_config} (the
+  reproducibility list, with the number of persons as \code{individuals} and
+  the result's row count and MD5 checksums in \code{package_repro$result}, so
+  that a rerun can be verified) and \code{run_info} (package and core
+  versions, R version, platform, time, hardware threads, number of persons).
+}
 \examples{
 vlm <- new(VLMInterface)
 vlm$get_vlm_core_version()
@@ -105,5 +144,14 @@ vlm$get_current_seeds()
 config <- vlm$getConfig()
 copy <- new(VLMInterface, config)
 copy$rngstream_seed
+
+vlm$num_threads <- 1
+cohort <- vlm$runSimFromFixedValues(100, 0, 0, 1960)
+head(cohort)
+people <- data.frame(race = 0, sex = c(0, 1), birth_cohort = c(1950, 1970))
+vlm$cpd_format <- "legacy"
+bundle <- vlm$runSimFromDataFrame(people, TRUE, NULL, "")
+bundle$results
+bundle$repro_config$package_repro$result
 }
 \keyword{classes}

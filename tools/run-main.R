@@ -43,6 +43,10 @@ cohort_year <- shape$cohort_start_years[[middle]]
 fixed <- timed(vlm$runSimFromFixedValues(20000L, 0L, 0L, as.integer(cohort_year)))
 summarise(sprintf("Fixed cohort (race 0, sex 0, born %d)", cohort_year), fixed$value,
           fixed$seconds)
+dir.create("run-output", showWarnings = FALSE)
+plot_file <- file.path("run-output", "fixed-cohort-overview.png")
+vlm_plot_overview(fixed$value, file = plot_file, race = 0L, sex = 0L, birth_cohort = cohort_year)
+cat("plot written to", plot_file, "\n")
 
 # A population spread over every race, sex and cohort window of the tables
 # (race 1 with sex 1 has no tables and is left out).
