@@ -1,8 +1,10 @@
 # End-to-end speed and memory of the R runs: runSimFromFixedValues and
 # runSimFromDataFrame for 10^5 and 10^6 persons in each cpd_format, on the
-# package's default tables. Each case runs in its own R process so that its
-# peak memory (VmHWM) is its own. As a reference, R's runif is timed for the
-# number of uniforms the engine drew in the same case.
+# package's default tables. Each case runs in its own R process; its memory is
+# reported as R's heap peak (gc "max used"), the resident size before the run
+# and the peak resident size during it (VmHWM, reset just before the run). As
+# a reference, R's runif is timed for the number of uniforms the engine drew
+# in the same case.
 #
 #   Rscript bench/bench_r_runs.R                 # every case
 #   Rscript bench/bench_r_runs.R 100000          # chosen person counts
@@ -15,10 +17,25 @@
 
 suppressPackageStartupMessages(library(Velmora))
 
-peak_rss_mb <- function() {
+status_mb <- function(field) {
   status <- readLines("/proc/self/status")
-  kb <- as.numeric(gsub("[^0-9]", "", grep("^VmHWM:", status, value = TRUE)))
+  kb <- as.numeric(gsub("[^0-9]", "", grep(paste0("^", field, ":"), status, value = TRUE)))
   kb / 1024
+}
+
+# Starts a new peak-RSS measurement (Linux: writing 5 to clear_refs resets VmHWM).
+reset_peak_rss <- function() {
+  invisible(tryCatch(writeLines("5", "/proc/self/clear_refs"), error = function(e) NULL))
+}
+
+# R's own generator for the same number of uniforms, in blocks of a million so
+# that the time is drawing, not allocating one huge vector.
+time_runif <- function(count) {
+  block <- 1e6
+  system.time({
+    for (i in seq_len(count %/% block)) runif(block)
+    runif(count %% block)
+  })[["elapsed"]]
 }
 
 engine <- function() {
@@ -66,7 +83,8 @@ run_case <- function(method, n, format) {
   df <- if (method == "DataFrame") population(shape, n) else NULL
   year <- as.integer(shape$cohort_start_years[[ceiling(shape$num_cohorts / 2)]])
   invisible(gc(reset = TRUE))
-  before <- peak_rss_mb()
+  before <- status_mb("VmRSS")
+  reset_peak_rss()
   elapsed <- system.time({
     result <- if (method == "DataFrame") {
       vlm$runSimFromDataFrame(df)
@@ -75,10 +93,9 @@ run_case <- function(method, n, format) {
     }
   })[["elapsed"]]
   r_heap <- sum(gc()[, 6])
-  peak <- peak_rss_mb()
+  peak <- status_mb("VmHWM")
   uniforms <- uniforms_drawn(result, shape)
-  runif_time <- system.time(u <- runif(uniforms))[["elapsed"]]
-  rm(u)
+  runif_time <- time_runif(uniforms)
   cat(sprintf("%s\t%d\t%s\t%.3f\t%.0f\t%.0f\t%.0f\t%.0f\t%.1f\t%.3f\n", method, n, format,
               elapsed, n / elapsed, r_heap, before, peak, uniforms / n, runif_time))
 }
@@ -93,15 +110,15 @@ sizes <- if (length(args) > 0) as.integer(args) else c(100000L, 1000000L)
 script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
 rscript <- file.path(R.home("bin"), "Rscript")
 cat("Tables:", engine()$input_data_folder, "\n")
-cat(sprintf("%-18s %8s %-7s %8s %11s %9s %9s %9s %9s %9s\n", "method", "persons", "format",
-            "seconds", "persons/s", "R heap MB", "RSS0 MB", "peak MB", "unif/pers",
+cat(sprintf("%-21s %8s %-7s %8s %11s %9s %9s %9s %9s %9s\n", "method", "persons", "format",
+            "seconds", "persons/s", "R heap MB", "RSS MB", "peak MB", "unif/pers",
             "runif s"))
 for (n in sizes) {
   for (method in c("FixedValues", "DataFrame")) {
     for (format in c("none", "sparse", "legacy")) {
       line <- system2(rscript, c(script, "--case", method, n, format), stdout = TRUE)
       fields <- strsplit(tail(line, 1), "\t", fixed = TRUE)[[1]]
-      cat(sprintf("%-18s %8s %-7s %8s %11s %9s %9s %9s %9s %9s\n",
+      cat(sprintf("%-21s %8s %-7s %8s %11s %9s %9s %9s %9s %9s\n",
                   paste0("runSimFrom", fields[1]), fields[2], fields[3], fields[4], fields[5],
                   fields[6], fields[7], fields[8], fields[9], fields[10]))
     }
