@@ -102,7 +102,7 @@ vlm_plot_survival <- function(x, ..., engine = c("base", "ggplot2"), main = NULL
   from_age <- attr(x, "from_age")
   if (is.null(main)) {
     main <- if (is.null(from_age)) "Survival by smoking status" else
-      paste0("Survival by smoking status at age ", from_age)
+      paste0("Survival by status at age ", from_age)
   }
   groups <- .vlm_series_labels(x, c("race", "sex", "birth_cohort"))
   status <- paste(c(never = "Never", former = "Former", current = "Current")[

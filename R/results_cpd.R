@@ -67,16 +67,28 @@ vlm_cpd_by_age <- function(results, ages = 0:99, group = "sex", race = NULL, sex
   grid <- .vlm_whole_numbers(ages, "ages")
   .vlm_require_cpd(res)
   long <- .vlm_parse_cpd_texts(res$cpd, res$init, "auto")
-  status <- .vlm_status_at(res[long$person, , drop = FALSE], long$age)
-  long <- long[!is.na(status) & status == "current" & long$age %in% grid, , drop = FALSE]
+  # Current smokers at the entry's age: not yet quit, alive, within the run.
+  p <- long$person
+  observed <- is.na(res$birth_cohort[p]) | res$birth_cohort[p] + long$age <= .vlm_cutoff_year
+  keep <- long$age < .vlm_or_never(res$cess)[p] & long$age < .vlm_or_never(res$death)[p] &
+    observed & long$age %in% grid
+  long <- long[keep, , drop = FALSE]
+
+  groups <- .vlm_groups(res, group)
+  person_group <- integer(nrow(res))
+  for (k in seq_along(groups)) person_group[groups[[k]]$rows] <- k
+  entries <- split(seq_len(nrow(long)),
+                   factor(person_group[long$person], levels = seq_along(groups)))
   build <- function(rows) {
-    mine <- long[long$person %in% rows, , drop = FALSE]
-    age <- factor(mine$age, levels = grid)
-    smokers <- as.vector(table(age))
-    total <- as.vector(tapply(mine$cpd, age, sum, default = 0))
+    mine <- if (length(rows) > 0L) entries[[person_group[rows[1]]]] else integer()
+    slot <- match(long$age[mine], grid)
+    smokers <- tabulate(slot, nbins = length(grid))
+    total <- numeric(length(grid))
+    sums <- rowsum(long$cpd[mine], slot)
+    total[as.integer(rownames(sums))] <- sums[, 1]
     data.frame(age = grid, smokers = smokers,
                mean_cpd = ifelse(smokers > 0, total / smokers, NA_real_))
   }
-  out <- .vlm_bind_groups(.vlm_groups(res, group), build)
+  out <- .vlm_bind_groups(groups, build)
   structure(out, class = c("vlm_cpd_by_age", "data.frame"))
 }

@@ -83,9 +83,8 @@ if (nzchar(Sys.which("zip")) && all(file.exists(file.path(tables, files)))) {
   setwd(owd)
 
   load_params(vlm, smok = bundle, mort = bundle)
-  vlm$input_data_folder
-  vlm$smok_params_source
-  vlm$getConfig()[c("smok_params_source", "mort_params_source", "mort_params_type")]
+  print(vlm$input_data_folder)
+  print(vlm$getConfig()[c("smok_params_source", "mort_params_source", "mort_params_type")])
 }
 vlm_clear_params_cache()
 if (is.na(old)) Sys.unsetenv("R_USER_CACHE_DIR") else Sys.setenv(R_USER_CACHE_DIR = old)
