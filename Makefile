@@ -9,9 +9,10 @@ VERSION   := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL   := $(PKG)_$(VERSION).tar.gz
 RSCRIPT   := R_LIBS=$(R_LIB) Rscript
 
-.PHONY: test run deps cpp cpp-test kestrune bench r-build r-install r-test r-check sanitize clean
+.PHONY: test run deps cpp cpp-test kestrune bench r-build r-install r-test r-check r-vignette \
+	sanitize clean
 
-test: deps cpp-test r-check
+test: deps cpp-test r-check r-vignette
 
 run: deps r-install
 	$(RSCRIPT) tools/run-main.R
@@ -48,11 +49,22 @@ r-test: r-install
 
 # R CMD check installs into its own library and runs the testthat tests; any
 # error or warning fails the target. The package is also installed for `make run`.
+# The tarball carries the vignette source only (building it in R CMD build would
+# compile the package once more), so check leaves vignettes to r-vignette.
 r-check: r-install
-	_R_CHECK_FORCE_SUGGESTS_=false R_LIBS=$(R_LIB) R CMD check --no-manual $(TARBALL) || \
+	_R_CHECK_FORCE_SUGGESTS_=false R_LIBS=$(R_LIB) R CMD check --no-manual --ignore-vignettes \
+	  $(TARBALL) || \
 	  { cat $(PKG).Rcheck/tests/testthat.Rout.fail 2>/dev/null; exit 1; }
 	@if grep -q "^Status:.*WARNING" $(PKG).Rcheck/00check.log; then \
 	  echo "R CMD check reported warnings"; exit 1; fi
+
+# The vignette, built and run against the package installed in $(R_LIB):
+# build/vignettes/getting-started.html.
+r-vignette: r-install
+	rm -rf $(BUILD_DIR)/vignettes && mkdir -p $(BUILD_DIR)/vignettes
+	cp vignettes/*.Rmd $(BUILD_DIR)/vignettes/
+	cd $(BUILD_DIR)/vignettes && \
+	  $(RSCRIPT) -e 'for (f in list.files(pattern = "[.]Rmd$$")) tools::buildVignette(f, dir = ".")'
 
 # AddressSanitizer + UndefinedBehaviorSanitizer over the C++ tests; ThreadSanitizer
 # separately (the segmented run starts worker threads).

@@ -43,10 +43,6 @@ cohort_year <- shape$cohort_start_years[[middle]]
 fixed <- timed(vlm$runSimFromFixedValues(20000L, 0L, 0L, as.integer(cohort_year)))
 summarise(sprintf("Fixed cohort (race 0, sex 0, born %d)", cohort_year), fixed$value,
           fixed$seconds)
-dir.create("run-output", showWarnings = FALSE)
-plot_file <- file.path("run-output", "fixed-cohort-overview.png")
-vlm_plot_overview(fixed$value, file = plot_file, race = 0L, sex = 0L, birth_cohort = cohort_year)
-cat("plot written to", plot_file, "\n")
 
 # A population spread over every race, sex and cohort window of the tables
 # (race 1 with sex 1 has no tables and is left out).
@@ -68,3 +64,21 @@ summarise("Population", run$value, run$seconds)
 by_sex <- tapply(run$value$smoking_initiation_age != -999, population$sex, mean)
 cat("share of ever smokers by sex:", sprintf("%d: %.3f", as.integer(names(by_sex)), by_sex), "\n")
 cat("segments used:", vlm$getReproConfig()$number_of_segments, "\n")
+
+# Men and women born in 1950: smoking prevalence by age and sex, survival of
+# never, former and current smokers from age 40, printed and drawn.
+born_1950 <- vlm$runSimFromDataFrame(data.frame(race = 0L, sex = rep(0:1, each = 20000L),
+                                                birth_cohort = 1950L))
+prevalence <- vlm_prevalence(born_1950, ages = seq(20, 80, by = 20), birth_cohort = 1950L)
+cat("\n== Born 1950: current smokers among the living ==\n")
+print(data.frame(sex = c("men", "women")[prevalence$sex + 1L], age = prevalence$age,
+                 alive = prevalence$alive, current = prevalence$current,
+                 percent = round(100 * prevalence$prevalence, 1)))
+survival <- vlm_survival(born_1950, from_age = 40L, ages = c(60L, 70L, 80L), group = NULL,
+                         birth_cohort = 1950L)
+cat("\n== Born 1950: alive (%) at ages 60, 70, 80 by smoking status at age 40 ==\n")
+print(tapply(round(100 * survival$survival, 1), list(survival$status, survival$age), sum))
+dir.create("run-output", showWarnings = FALSE)
+plot_file <- file.path("run-output", "born-1950-overview.png")
+vlm_plot_overview(born_1950, file = plot_file, birth_cohort = 1950L)
+cat("\nplot written to", normalizePath(plot_file), "\n")
