@@ -79,7 +79,8 @@ for (s in sexes) {
   for (i in seq_along(cohorts)) {
     run <- run + 1L
     vlm$rngstream_seed <- c(12345, 12345, 12345, 12345, 12345, 12345 + run)
-    res <- vlm$runSimFromFixedValues(persons, 0L, s, cohorts[i])
+    # The run's notes on segments go to the console; keep them out of the summary.
+    invisible(capture.output(res <- vlm$runSimFromFixedValues(persons, 0L, s, cohorts[i])))
     init <- res$smoking_initiation_age
     cess <- res$smoking_cessation_age
     death <- res$age_at_death
