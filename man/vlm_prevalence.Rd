@@ -58,4 +58,12 @@ results <- data.frame(
 vlm_prevalence(results, ages = c(15, 20, 30, 50))
 vlm_prevalence(results, by = "year", years = 1960:1965, birth_cohort = 1945)
 vlm_plot_prevalence(results)
+
+# A run of 1000 women born in 1960 on the default tables: the run leaves out
+# the constant race, sex and birth cohort.
+vlm <- new(VLMInterface)
+vlm$num_threads <- 1
+women <- vlm$runSimFromFixedValues(1000, 0, 1, 1960)
+vlm_prevalence(women, ages = c(20, 40, 60), sex = 1)
+vlm_prevalence(women, by = "year", years = c(1980, 2000, 2020), birth_cohort = 1960)
 }

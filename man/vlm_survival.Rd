@@ -47,4 +47,10 @@ results <- data.frame(
 )
 vlm_survival(results, from_age = 20, ages = c(20, 50, 60, 70, 80))
 vlm_plot_survival(results, from_age = 20)
+
+# A run bundle names its cohort and sex itself.
+vlm <- new(VLMInterface)
+vlm$num_threads <- 1
+bundle <- vlm$runSimFromFixedValues(2000, 0, 0, 1950, TRUE, NULL)
+vlm_survival(bundle, from_age = 40, ages = c(60, 80))
 }

@@ -184,3 +184,25 @@ test_that("the ggplot2 engine is used only when installed", {
     skip("ggplot2 is not installed")
   }
 })
+
+test_that("the helpers read a real fixed-cohort bundle in both CPD encodings", {
+  # Tiny tables: sex 0 starts at 12, quits at 15 and dies at 25, smoking 10 a day.
+  for (format in c("sparse", "legacy")) {
+    vlm <- fixture_engine()
+    vlm$num_threads <- 1L
+    vlm$cpd_format <- format
+    bundle <- vlm$runSimFromFixedValues(3L, 0L, 0L, 1950L, TRUE, NULL)
+    expect_false(any(c("sex", "birth_cohort") %in% names(bundle$results)))
+
+    by_year <- vlm_prevalence(bundle, by = "year", years = c(1961L, 1962L, 1964L, 1965L, 1975L))
+    expect_identical(by_year$sex, rep(0L, 5))
+    expect_identical(by_year$current, c(0L, 3L, 3L, 0L, 0L))
+    expect_identical(by_year$former, c(0L, 0L, 0L, 3L, 0L))
+    expect_identical(by_year$alive, c(3L, 3L, 3L, 3L, 0L))
+
+    cpd <- vlm_cpd_by_age(bundle, ages = 11:16)
+    expect_identical(cpd$smokers, c(0L, 3L, 3L, 3L, 0L, 0L), label = format)
+    expect_equal(cpd$mean_cpd, c(NA, 10, 10, 10, NA, NA))
+    expect_identical(unique(vlm_parse_cpd(bundle)$age), 12:15)
+  }
+})
