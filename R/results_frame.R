@@ -10,7 +10,7 @@
 }
 
 # Returns a data frame with race, sex, birth_cohort (NA where unknown), init,
-# cess, death and cpd (NULL-free: NA when the run had no CPD column).
+# cess, death and cpd (NA when the run wrote no cigarettes_per_day column).
 .vlm_results <- function(results, race = NULL, sex = NULL, birth_cohort = NULL) {
   known <- list(race = race, sex = sex, birth_cohort = birth_cohort)
   if (is.list(results) && !is.data.frame(results) && is.data.frame(results$results)) {
@@ -93,8 +93,9 @@
   group[vapply(group, function(g) !all(is.na(res[[g]])), logical(1))]
 }
 
-# Splits the row indices of `res` by the group columns (NA is a value of its own); returns a list of
-# list(values = one-row data frame of the group columns, rows = indices).
+# Splits the row indices of `res` by the group columns (NA is a value of its
+# own); returns a list of list(values = one-row data frame of the group
+# columns, rows = indices), ordered by the group values.
 .vlm_groups <- function(res, group) {
   if (length(group) == 0L || nrow(res) == 0L) {
     return(list(list(values = data.frame(row.names = 1L)[, FALSE, drop = FALSE],
@@ -102,11 +103,12 @@
   }
   keys <- do.call(paste, c(lapply(res[group], function(v) ifelse(is.na(v), "NA", v)),
                            sep = "\r"))
+  rows <- split(seq_along(keys), keys)
   first <- !duplicated(keys)
   order_rows <- do.call(order, unname(res[first, group, drop = FALSE]))
   starts <- which(first)[order_rows]
   lapply(starts, function(i) {
-    list(values = res[i, group, drop = FALSE], rows = which(keys == keys[i]))
+    list(values = res[i, group, drop = FALSE], rows = rows[[keys[i]]])
   })
 }
 
