@@ -10,7 +10,7 @@ TARBALL   := $(PKG)_$(VERSION).tar.gz
 RSCRIPT   := R_LIBS=$(R_LIB) Rscript
 
 .PHONY: test run deps cpp cpp-test kestrune bench r-build r-install r-test r-check r-vignette \
-	sanitize clean
+	sanitize r-valgrind clean
 
 test: deps cpp-test r-check r-vignette
 
@@ -75,6 +75,11 @@ sanitize:
 	cmake -S . -B $(BUILD_DIR)-tsan -DVELMORA_SANITIZE=thread -DVELMORA_BUILD_BENCH=OFF
 	cmake --build $(BUILD_DIR)-tsan -j $(JOBS)
 	ctest --test-dir $(BUILD_DIR)-tsan --output-on-failure -j $(JOBS)
+
+# The R tests under valgrind's memcheck (slow; not part of `make test`).
+r-valgrind: r-install
+	R_LIBS=$(R_LIB) R -d "valgrind --error-exitcode=1 --leak-check=full" --vanilla -e \
+	  'testthat::test_dir("tests/testthat", package = "$(PKG)", load_package = "installed", stop_on_failure = TRUE)'
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-asan $(BUILD_DIR)-tsan $(R_LIB) $(PKG)_*.tar.gz $(PKG).Rcheck

@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-r-base-dev r-cran-rcpp r-cran-testthat r-cran-survival r-cran-knitr r-cran-markdown \
+r-base-dev r-cran-rcpp r-cran-testthat r-cran-survival r-cran-codetools r-cran-knitr r-cran-markdown \
 qpdf zip unzip"
 
 missing=""
