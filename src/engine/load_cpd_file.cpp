@@ -260,7 +260,7 @@ class CPDLoader {
 }  // namespace
 
 void Smoking_Simulator::LoadCPDFile(const char* path) {
-    try {
+    table_io::RunLoader("LoadCPDFile()", [&] {
         std::lock_guard<std::mutex> lock(dataMutex);
         if (gdInitProbs == nullptr) {
             throw SimException("Error",
@@ -270,11 +270,5 @@ void Smoking_Simulator::LoadCPDFile(const char* path) {
         }
         table_io::RequireOwnedTables(*this);
         CPDLoader(*this, path != nullptr ? path : "").Run();
-    } catch (SimException& e) {
-        SimException copy(e);
-        copy.AddCallPath("LoadCPDFile()");
-        throw copy;
-    } catch (...) {
-        throw SimException("LoadCPDFile()", "Unkown Error Occurred.\n", GENERAL_ERROR);
-    }
+    });
 }

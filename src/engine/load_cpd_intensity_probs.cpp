@@ -157,14 +157,8 @@ class IntensityLoader {
 }  // namespace
 
 void Smoking_Simulator::LoadCPDIntensityProbs(const char* path) {
-    try {
+    table_io::RunLoader("LoadCPDIntensityProbs()", [&] {
         table_io::RequireOwnedTables(*this);
         IntensityLoader(*this, path != nullptr ? path : "").Run();
-    } catch (SimException& e) {
-        SimException copy(e);
-        copy.AddCallPath("LoadCPDIntensityProbs()");
-        throw copy;
-    } catch (...) {
-        throw SimException("LoadCPDIntensityProbs()", "Unkown Error Occurred.\n", GENERAL_ERROR);
-    }
+    });
 }

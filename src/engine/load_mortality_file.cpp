@@ -171,7 +171,7 @@ class MortalityLoader {
 }  // namespace
 
 void Smoking_Simulator::LoadMortalityFile(const char* path) {
-    try {
+    table_io::RunLoader("LoadMortalityFile()", [&] {
         std::lock_guard<std::mutex> lock(dataMutex);
         if (gdInitProbs == nullptr) {
             throw SimException("Error",
@@ -181,11 +181,5 @@ void Smoking_Simulator::LoadMortalityFile(const char* path) {
         }
         table_io::RequireOwnedTables(*this);
         MortalityLoader(*this, path != nullptr ? path : "").Run();
-    } catch (SimException& e) {
-        SimException copy(e);
-        copy.AddCallPath("LoadMortalityFile()");
-        throw copy;
-    } catch (...) {
-        throw SimException("LoadMortalityFile()", "Unkown Error Occurred.\n", GENERAL_ERROR);
-    }
+    });
 }

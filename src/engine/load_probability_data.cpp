@@ -361,7 +361,7 @@ class ProbabilityLoader {
 }  // namespace
 
 void Smoking_Simulator::LoadProbabilityData(const char* path, DataType type) {
-    try {
+    table_io::RunLoader("LoadProbabilityData()", [&] {
         std::lock_guard<std::mutex> lock(dataMutex);
         if (type != INITIATION_DATA && type != CESSATION_DATA) {
             throw SimException("Error", "Invalid File Type supplied to function.", GENERAL_ERROR);
@@ -374,11 +374,5 @@ void Smoking_Simulator::LoadProbabilityData(const char* path, DataType type) {
         }
         table_io::RequireOwnedTables(*this);
         ProbabilityLoader(*this, path != nullptr ? path : "", type).Run();
-    } catch (SimException& e) {
-        SimException copy(e);
-        copy.AddCallPath("LoadProbabilityData()");
-        throw copy;
-    } catch (...) {
-        throw SimException("LoadProbabilityData()", "Unkown Error Occurred.\n", GENERAL_ERROR);
-    }
+    });
 }

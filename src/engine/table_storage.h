@@ -30,6 +30,22 @@ void ReplaceArray(T*& slot, long long cells, T fill) {
     slot = fresh;
 }
 
+// Runs a loader's body. Engine errors leave with the loader's name appended to
+// their call path; any other failure (an allocation, say) becomes an engine error
+// of its own under that name.
+template <typename Body>
+void RunLoader(const char* name, Body&& body) {
+    try {
+        body();
+    } catch (SimException& e) {
+        SimException copy(e);
+        copy.AddCallPath(name);
+        throw copy;
+    } catch (...) {
+        throw SimException(name, "Unkown Error Occurred.\n", GENERAL_ERROR);
+    }
+}
+
 }  // namespace table_io
 
 #endif
