@@ -17,6 +17,8 @@ inline constexpr char kRngStreamStrategy[] = "RngStream";
 inline constexpr char kMersenneTwisterStrategy[] = "MersenneTwister";
 
 class Smoking_Simulator;
+class MersenneTwisterRNG;
+class RngStreamRNG;
 struct VovazarEvizudadeSharedData;
 class CpdTextColumn;
 struct PersonCodes;
@@ -112,10 +114,10 @@ class VLMInterface {
     static bool fileExists(const char* path);
     // A simulator that owns the four tables named by the settings; no strategy yet.
     std::unique_ptr<Smoking_Simulator> loadSimulator() const;
-    // Seeds a strategy would be built from: the stored ones when complete, else the
-    // defaults. Mersenne Twister seeds are converted (and may be refused).
-    void mtSeedsForStrategy(std::uint32_t seeds[4]) const;
-    void rngStreamSeedForStrategy(std::uint32_t seed[6]) const;
+    // Fresh strategies from the stored seeds when complete, else the defaults.
+    // Mersenne Twister seeds are converted (and may be refused).
+    std::unique_ptr<MersenneTwisterRNG> makeMersenneTwisterStrategy() const;
+    std::unique_ptr<RngStreamRNG> makeRngStreamStrategy() const;
     Rcpp::List buildConfig(bool debug, bool fromLastRun, bool requireCompletedRun) const;
 
     // ---- Population runs and their segments ----

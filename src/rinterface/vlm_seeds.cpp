@@ -115,36 +115,33 @@ void VLMInterface::reset_seeds_to_defaults() {
     }
 }
 
-void VLMInterface::mtSeedsForStrategy(std::uint32_t seeds[4]) const {
-    if (mt_seeds.size() != 4) {
+std::unique_ptr<MersenneTwisterRNG> VLMInterface::makeMersenneTwisterStrategy() const {
+    std::uint32_t seeds[4];
+    if (mt_seeds.size() == 4) {
+        // Last to first: the value that stops the conversion is the last bad one.
+        for (int i = 3; i >= 0; --i) seeds[i] = MersenneTwisterSeed(mt_seeds[i]);
+    } else {
         for (int i = 0; i < 4; ++i) seeds[i] = kDefaultMersenneTwisterSeeds[i];
-        return;
     }
-    // Last to first: the value that stops the conversion is the last bad one.
-    for (int i = 3; i >= 0; --i) seeds[i] = MersenneTwisterSeed(mt_seeds[i]);
+    auto strategy = std::make_unique<MersenneTwisterRNG>();
+    strategy->initialize(seeds[0], seeds[1], seeds[2], seeds[3]);
+    return strategy;
 }
 
-void VLMInterface::rngStreamSeedForStrategy(std::uint32_t seed[6]) const {
-    const std::uint32_t* source =
-        rngstream_seed.size() == 6 ? rngstream_seed.data() : kDefaultRngStreamSeed;
-    for (int i = 0; i < 6; ++i) seed[i] = source[i];
+std::unique_ptr<RngStreamRNG> VLMInterface::makeRngStreamStrategy() const {
+    auto strategy = std::make_unique<RngStreamRNG>();
+    strategy->initialize(rngstream_seed.size() == 6 ? rngstream_seed.data()
+                                                    : kDefaultRngStreamSeed);
+    return strategy;
 }
 
 Rcpp::NumericVector VLMInterface::get_rng_state_fingerprint() const {
     const std::vector<double> fingerprint = AtCoreBoundary([this] {
         std::unique_ptr<Smoking_Simulator> simulator = loadSimulator();
         if (rng_strategy == kMersenneTwisterStrategy) {
-            std::uint32_t seeds[4];
-            mtSeedsForStrategy(seeds);
-            auto strategy = std::make_unique<MersenneTwisterRNG>();
-            strategy->initialize(seeds[0], seeds[1], seeds[2], seeds[3]);
-            simulator->setRNGStrategy(strategy.release());
+            simulator->setRNGStrategy(makeMersenneTwisterStrategy().release());
         } else if (rng_strategy == kRngStreamStrategy) {
-            std::uint32_t seed[6];
-            rngStreamSeedForStrategy(seed);
-            auto strategy = std::make_unique<RngStreamRNG>();
-            strategy->initialize(seed);
-            simulator->setRNGStrategy(strategy.release());
+            simulator->setRNGStrategy(makeRngStreamStrategy().release());
         } else {
             Rcpp::stop("Invalid RNG strategy. Cannot get fingerprint for strategy: " +
                        rng_strategy);

@@ -43,19 +43,11 @@ std::unique_ptr<Smoking_Simulator> VLMInterface::prepareSegment(VovazarEvizudade
     simulator->gbSkipValidation = true;
     simulator->gbSkipTrailingDraws = false;
     if (rng_strategy == kMersenneTwisterStrategy) {
-        std::uint32_t seeds[4];
-        mtSeedsForStrategy(seeds);
-        auto strategy = std::make_unique<MersenneTwisterRNG>();
-        strategy->initialize(seeds[0], seeds[1], seeds[2], seeds[3]);
-        simulator->setRNGStrategy(strategy.release());
+        simulator->setRNGStrategy(makeMersenneTwisterStrategy().release());
     } else if (rng_strategy == kRngStreamStrategy) {
-        std::uint32_t seed[6];
-        rngStreamSeedForStrategy(seed);
-        auto stream = std::make_unique<RngStreamRNG>();
-        stream->initialize(seed);
         // The buffered strategy owns the stream from here, also if it fails.
         simulator->setRNGStrategy(
-            new BufferedRngStreamRNG(stream.release(), kBufferedBlockSize, true));
+            new BufferedRngStreamRNG(makeRngStreamStrategy().release(), kBufferedBlockSize, true));
     } else {
         Rcpp::stop("Invalid RNG strategy or strategy not yet implemented");
     }
