@@ -38,30 +38,20 @@ Smoking_Simulator::Smoking_Simulator(const char* initPath, const char* cessPath,
     }
 }
 
+// Once the delegated constructor has returned the simulator is complete, so a
+// failure below is cleaned up by the destructor.
 Smoking_Simulator::Smoking_Simulator(const char* initPath, const char* cessPath,
-                                     const char* mortPath, const char* /*quintilesPath*/,
+                                     const char* mortPath, const char* quintilesPath,
                                      const char* cpdPath, unsigned long initSeed,
                                      unsigned long cessSeed, unsigned long mortSeed,
-                                     unsigned long indivSeed, short outputType, short immCessYear) {
-    Init();
-    try {
-        LoadTables(*this, initPath, cessPath, mortPath, cpdPath);
-        MersenneTwisterRNG* strategy = new MersenneTwisterRNG();
-        setRNGStrategy(strategy);
-        strategy->initialize(
-            static_cast<std::uint32_t>(initSeed), static_cast<std::uint32_t>(cessSeed),
-            static_cast<std::uint32_t>(mortSeed), static_cast<std::uint32_t>(indivSeed));
-        SetOutputType(outputType);
-        ApplyImmediateCessation(immCessYear);
-    } catch (SimException& e) {
-        Free();
-        SimException copy(e);
-        copy.AddCallPath("Smoking_Simulator()");
-        throw copy;
-    } catch (...) {
-        Free();
-        throw;
-    }
+                                     unsigned long indivSeed, short outputType, short immCessYear)
+    : Smoking_Simulator(initPath, cessPath, mortPath, quintilesPath, cpdPath, outputType,
+                        immCessYear) {
+    MersenneTwisterRNG* strategy = new MersenneTwisterRNG();
+    setRNGStrategy(strategy);
+    strategy->initialize(static_cast<std::uint32_t>(initSeed), static_cast<std::uint32_t>(cessSeed),
+                         static_cast<std::uint32_t>(mortSeed),
+                         static_cast<std::uint32_t>(indivSeed));
 }
 
 VovazarEvizudadeSharedData* Smoking_Simulator::CreateSharedData(const char* initPath,
