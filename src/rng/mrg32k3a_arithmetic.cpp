@@ -63,4 +63,12 @@ void MatPowModM(const Matrix& A, Matrix& B, double m, std::int64_t n) {
     }
 }
 
+void JumpSubstreams(double state[6], std::uint64_t n) {
+    Matrix J1, J2;
+    MatPowModM(A1p76, J1, m1, static_cast<std::int64_t>(n));
+    MatPowModM(A2p76, J2, m2, static_cast<std::int64_t>(n));
+    MatVecModM(J1, state, state, m1);
+    MatVecModM(J2, &state[3], &state[3], m2);
+}
+
 }  // namespace mrg32k3a

@@ -65,6 +65,12 @@ void MatTwoPowModM(const Matrix& A, Matrix& B, double m, std::int64_t e);
 // B = A^n mod m for n >= 0; B may be A.
 void MatPowModM(const Matrix& A, Matrix& B, double m, std::int64_t n);
 
+// Moves a state (component 1 in state[0..2], component 2 in state[3..5]) on by
+// n substreams, 2^76 n steps, with the jump matrices raised to the power n by
+// repeated squaring: the same state as n single substream jumps, at a cost
+// that grows with log n. n must be below 2^63.
+void JumpSubstreams(double state[6], std::uint64_t n);
+
 }  // namespace mrg32k3a
 
 #endif

@@ -7,7 +7,7 @@
 #include <vector>
 
 class RNG_Strategy {
-public:
+  public:
     virtual ~RNG_Strategy() = default;
     // Creates the generators from the strategy's built-in default seeds.
     virtual void initialize() = 0;
@@ -24,7 +24,7 @@ public:
     // A short sequence of doubles that identifies the state.
     virtual std::vector<double> getRNGStateFingerprint() = 0;
 
-protected:
+  protected:
     RNG_Strategy() = default;
     RNG_Strategy(const RNG_Strategy&) = default;
     RNG_Strategy& operator=(const RNG_Strategy&) = default;

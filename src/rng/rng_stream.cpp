@@ -61,6 +61,12 @@ void RngStream::ResetNextSubstream() {
     for (int i = 0; i < 6; ++i) Cg[i] = Bg[i];
 }
 
+void RngStream::AdvanceSubstreams(std::uint64_t n) {
+    if (n == 0) return;
+    JumpSubstreams(Bg, n);
+    for (int i = 0; i < 6; ++i) Cg[i] = Bg[i];
+}
+
 void RngStream::SetAntithetic(bool a) { anti = a; }
 
 void RngStream::IncreasedPrecis(bool incp) { incPrec = incp; }

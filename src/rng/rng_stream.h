@@ -24,6 +24,9 @@ class RngStream {
     void ResetStartStream();
     void ResetStartSubstream();
     void ResetNextSubstream();
+    // The same as n calls of ResetNextSubstream() (nothing for n = 0), in
+    // O(log n) matrix products.
+    void AdvanceSubstreams(std::uint64_t n);
     void SetAntithetic(bool a);
     void IncreasedPrecis(bool incp);
 

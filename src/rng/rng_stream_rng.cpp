@@ -48,6 +48,11 @@ void RngStreamRNG::incrementSubstreams() {
     }
 }
 
+void RngStreamRNG::advanceSubstreams(std::uint64_t calls) {
+    for (int k = 0; k < kNamedStreamCount; ++k)
+        stream(NamedStream(k)).AdvanceSubstreams(kNamedStreamCount * calls);
+}
+
 std::vector<double> RngStreamRNG::getRNGStateFingerprint() {
     std::vector<double> fingerprint;
     fingerprint.reserve(6 * kNamedStreamCount);
@@ -70,4 +75,11 @@ std::string RngStreamToString(const std::uint32_t* values, int count) {
         text += std::to_string(values[i]);
     }
     return text;
+}
+
+void AdvanceRngStreamSeed(const std::uint32_t seed[6], std::uint64_t calls, std::uint32_t out[6]) {
+    double state[6];
+    for (int i = 0; i < 6; ++i) state[i] = seed[i];
+    mrg32k3a::JumpSubstreams(state, kNamedStreamCount * calls);
+    for (int i = 0; i < 6; ++i) out[i] = static_cast<std::uint32_t>(state[i]);
 }

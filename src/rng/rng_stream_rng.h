@@ -31,6 +31,9 @@ class RngStreamRNG final : public RNG_Strategy {
     void resetStrategy() override;
     void writeRNGState() override;
     void incrementSubstreams() override;
+    // The same as `calls` calls of incrementSubstreams(): every stream jumps
+    // 4 * calls substreams on, in O(log calls) matrix products.
+    void advanceSubstreams(std::uint64_t calls);
     // The current state of the four streams: 24 values.
     std::vector<double> getRNGStateFingerprint() override;
 
@@ -50,5 +53,10 @@ class RngStreamRNG final : public RNG_Strategy {
 // The first `count` seed values as decimal integers joined by "," (empty for
 // count <= 0): the text form of a seed in configuration files.
 std::string RngStreamToString(const std::uint32_t* values, int count);
+
+// The seed whose strategy starts where a strategy from `seed` stands after
+// `calls` calls of incrementSubstreams(): `seed` moved 4 * calls substreams on.
+// A fresh strategy from `out` draws exactly what the advanced one draws.
+void AdvanceRngStreamSeed(const std::uint32_t seed[6], std::uint64_t calls, std::uint32_t out[6]);
 
 #endif

@@ -2,8 +2,10 @@
 // substream advances, fingerprints and seed texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -84,6 +86,44 @@ TEST(RngStreamRNGTest, IncrementMovesEveryStreamFourSubstreamsOn) {
             EXPECT_EQ(Part(advanced, k), Fingerprint(state, state + 6)) << j << "," << k;
         }
     }
+}
+
+// Positioning a segment by a jump must land exactly where the step-by-step
+// advance lands, for any seed and any count, mid-substream draws included.
+TEST(RngStreamRNGTest, AdvanceEqualsRepeatedIncrementsAndSeedAdvance) {
+    std::mt19937 random(20261216);
+    const std::uint32_t m1 = 4294967087u, m2 = 4294944443u;
+    const std::uint64_t counts[] = {0, 1, 2, 3, 7, 64, 255, 1000};
+    for (std::uint64_t calls : counts) {
+        std::uint32_t seed[6];
+        for (int i = 0; i < 6; ++i) seed[i] = random() % (i < 3 ? m1 : m2);
+        RngStreamRNG stepped, jumped;
+        stepped.initialize(seed);
+        jumped.initialize(seed);
+        stepped.getMortalityRand();
+        jumped.getMortalityRand();
+        for (std::uint64_t j = 0; j < calls; ++j) stepped.incrementSubstreams();
+        jumped.advanceSubstreams(calls);
+        if (calls == 0) {  // nothing moves, not even back to the substream start
+            EXPECT_EQ(jumped.getRNGStateFingerprint(), stepped.getRNGStateFingerprint());
+            continue;
+        }
+        EXPECT_EQ(jumped.getRNGStateFingerprint(), stepped.getRNGStateFingerprint()) << calls;
+
+        std::uint32_t advanced[6];
+        AdvanceRngStreamSeed(seed, calls, advanced);
+        RngStreamRNG fresh;
+        fresh.initialize(advanced);
+        EXPECT_EQ(fresh.getRNGStateFingerprint(), stepped.getRNGStateFingerprint()) << calls;
+        for (int n = 0; n < 3; ++n)
+            EXPECT_EQ(fresh.getIndividualRand(), stepped.getIndividualRand());
+    }
+    // A very large count agrees with two half jumps.
+    std::uint32_t once[6], half[6], twice[6];
+    AdvanceRngStreamSeed(kDefaultRngStreamSeed, std::uint64_t(1) << 40, once);
+    AdvanceRngStreamSeed(kDefaultRngStreamSeed, std::uint64_t(1) << 39, half);
+    AdvanceRngStreamSeed(half, std::uint64_t(1) << 39, twice);
+    EXPECT_TRUE(std::equal(once, once + 6, twice));
 }
 
 TEST(RngStreamRNGTest, PackageSeedNeverInfluencesTheNumbers) {
