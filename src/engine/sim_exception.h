@@ -6,7 +6,7 @@
 enum eExceptType { GENERAL_ERROR = 0, INPUT_ERROR = 1 };
 
 class SimException {
-public:
+  public:
     static constexpr int kMaxText = 1000;
 
     // Issues the warning "SimException: <callPath>: <message>" through the
@@ -32,7 +32,7 @@ public:
     const char* GetCallPath() const { return szCallPath; }
     eExceptType GetType() const { return eType; }
 
-private:
+  private:
     char szCallPath[kMaxText + 1];
     char szMessage[kMaxText + 1];
     eExceptType eType;

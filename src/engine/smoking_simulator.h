@@ -25,9 +25,9 @@ extern const char sSEX_LABELS[2][7];               // "Male", "Female"
 extern bool gWithHoldTags;                         // suppresses the XML envelope
 
 // ---- Sentinels -------------------------------------------------------------------
-constexpr short kNotApplicable = -999;  // never initiated / never quit / alive at cutoff
-constexpr double kNoData = -1.0;        // empty probability cell ("." in the files)
-constexpr double kCPDNotFilled = -10.0; // CPD-by-age entry reset but not filled
+constexpr short kNotApplicable = -999;   // never initiated / never quit / alive at cutoff
+constexpr double kNoData = -1.0;         // empty probability cell ("." in the files)
+constexpr double kCPDNotFilled = -10.0;  // CPD-by-age entry reset but not filled
 constexpr int kMortValuesPerRow = 6;
 constexpr short kMortLastBirthYear = 2300;
 constexpr short kMaxValidYearOfBirth = 2100;
@@ -71,7 +71,7 @@ struct alignas(64) VovazarEvizudadeSharedData {
 };
 
 class Smoking_Simulator {
-public:
+  public:
     // Empty state, then on the shared record (takes one reference).
     Smoking_Simulator(VovazarEvizudadeSharedData* data, short outputType, short immCessYear);
     // Loads and owns the four tables (init, cess, CPD, mortality in that order).
@@ -90,10 +90,8 @@ public:
 
     // Loads the four files once into a new shared record; the caller holds one
     // reference and gives it up with release().
-    static VovazarEvizudadeSharedData* CreateSharedData(const char* initPath,
-                                                        const char* cessPath,
-                                                        const char* mortPath,
-                                                        const char* cpdPath);
+    static VovazarEvizudadeSharedData* CreateSharedData(const char* initPath, const char* cessPath,
+                                                        const char* mortPath, const char* cpdPath);
 
     // ---- Lifecycle and accessors ----
     void setRNGStrategy(RNG_Strategy* strategy);  // takes ownership
@@ -169,7 +167,7 @@ public:
     bool gbSkipValidation;
     int giCPDRowsSkipped, giCPDRowsLoaded;
 
-private:
+  private:
     void ApplyImmediateCessation(short immCessYear);
 };
 

@@ -19,7 +19,7 @@ void CaptureFlush(platform::Stream) { gCaptured += "[flush]"; }
 void CaptureWarn(const char* text) { gCaptured += std::string("[warn]") + text; }
 
 class ConsoleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { gCaptured.clear(); }
     void TearDown() override {
         platform::DiscardPending();
