@@ -6,15 +6,13 @@
 #include <exception>
 #include <string>
 
+#include "engine/rng_strategy_names.h"
 #include "legacy/front_end.h"
 #include "legacy/run_web_version.h"
 #include "platform/console.h"
 
 namespace {
 
-// The individual seed is not among the positional parameters; it keeps the
-// engine's default.
-char kDefaultIndividualSeed[] = "1590227640";
 char kCurrentFolder[] = ".";
 
 int Fail(const char* reason) {
@@ -30,14 +28,17 @@ int RunPositional(int count, char** args) {
     const bool withFolder = count == 8;
     char* folder = withFolder ? args[0] : kCurrentFolder;
     char** p = withFolder ? args + 1 : args;
+    // The individual seed is not among the positional parameters; it keeps the
+    // engine's default.
+    std::string defaultSeed = DefaultMersenneTwisterSeedText(kIndividualStream);
+    char* individualSeed = defaultSeed.data();
     char errorText[1000] = {};
-    const int valid = withFolder
-                          ? ValidateParameters(folder, p[0], p[1], p[2], kDefaultIndividualSeed,
-                                               p[3], p[4], p[5], p[6], errorText)
-                          : ValidateParameters(p[0], p[1], p[2], kDefaultIndividualSeed, p[3], p[4],
-                                               p[5], p[6], errorText);
+    const int valid = withFolder ? ValidateParameters(folder, p[0], p[1], p[2], individualSeed,
+                                                      p[3], p[4], p[5], p[6], errorText)
+                                 : ValidateParameters(p[0], p[1], p[2], individualSeed, p[3], p[4],
+                                                      p[5], p[6], errorText);
     if (!valid) return Fail(errorText);
-    if (!RunFromParameters(folder, p[0], p[1], p[2], kDefaultIndividualSeed, p[3], p[4], p[5], p[6],
+    if (!RunFromParameters(folder, p[0], p[1], p[2], individualSeed, p[3], p[4], p[5], p[6],
                            errorText)) {
         return Fail(errorText);
     }

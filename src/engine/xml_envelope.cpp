@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/rng_strategy_names.h"
 #include "engine/sim_exception.h"
 #include "engine/smoking_simulator.h"
 
@@ -32,7 +33,7 @@ void WriteRunInfoTag(FILE* out, const char* version, const char* initSeed, const
     WriteToFile(out, "<VERSION>%s</VERSION>\n", Shown(version));
     WriteToFile(out, "<RNGSTRATEGY>%s</RNGSTRATEGY>\n", Shown(rngStrategy));
     WriteToFile(out, "<SEEDS>\n");
-    if (rngStrategy != nullptr && std::strcmp(rngStrategy, "MersenneTwister") == 0) {
+    if (rngStrategy != nullptr && std::strcmp(rngStrategy, kMersenneTwisterStrategy) == 0) {
         WriteToFile(out, "<INIT_PRNG_SEED>%s</INIT_PRNG_SEED>\n", Shown(initSeed));
         WriteToFile(out, "<CESS_PRNG_SEED>%s</CESS_PRNG_SEED>\n", Shown(cessSeed));
         WriteToFile(out, "<MORTALITY_PRNG_SEED>%s</MORTALITY_PRNG_SEED>\n", Shown(mortSeed));

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/console_print.h"
+#include "engine/segment_strategy.h"
 #include "legacy/segment_params.h"
 #include "platform/clock.h"
 #include "rng/rng_stream_rng.h"
@@ -43,10 +44,10 @@ void SimulateSegment(SegmentParams& p) {
         simulator->setRNGStrategy(p.rng);
         p.rng = nullptr;
     } else {
-        std::unique_ptr<RngStreamRNG> rng(new RngStreamRNG());
+        auto rng = std::make_unique<RngStreamRNG>();
         rng->initialize(p.rngSeeds);
-        for (int k = 0; k < p.segmentIndex; ++k) rng->incrementSubstreams();
-        simulator->setRNGStrategy(rng.release());
+        simulator->setRNGStrategy(
+            SegmentStrategy(std::move(rng), static_cast<std::uint64_t>(p.segmentIndex)).release());
     }
     PrefetchTable(simulator->gdInitProbs);
     PrefetchTable(simulator->gdCessProbs);

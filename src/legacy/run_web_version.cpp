@@ -12,6 +12,7 @@
 
 #include "engine/console_print.h"
 #include "engine/core_version.h"
+#include "engine/rng_strategy_names.h"
 #include "engine/smoking_simulator.h"
 #include "engine/xml_envelope.h"
 #include "legacy/segment_plan.h"
@@ -29,7 +30,6 @@ namespace {
 constexpr long kMaxRepetitions = 10000000;
 constexpr int kVectorValueBuffer = 20;  // at most 19 characters and a terminator
 constexpr const char* kResultError = "<RESULT>\nERROR\n</RESULT>\n";
-constexpr const char* kDefaultRngStreamSeedText = "12345,12345,12345,12345,12345,12345";
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -139,9 +139,9 @@ bool WebRun::Settle() {
         PrintMessageFormatted("Name for Error log file was not found in input file: %s", path_);
     }
 
-    strategy_ =
-        c_.rngStrategy.present && !c_.rngStrategy.text.empty() ? c_.rngStrategy.text : "RngStream";
-    if (strategy_ != "MersenneTwister" && strategy_ != "RngStream") {
+    strategy_ = c_.rngStrategy.present && !c_.rngStrategy.text.empty() ? c_.rngStrategy.text
+                                                                       : kRngStreamStrategy;
+    if (strategy_ != kMersenneTwisterStrategy && strategy_ != kRngStreamStrategy) {
         PrintError("The specified RNG strategy is invalid: '%s'\n", strategy_.c_str());
         return false;
     }
@@ -186,7 +186,7 @@ bool WebRun::Settle() {
 }
 
 bool WebRun::CheckMersenneTwister() {
-    if (strategy_ != "MersenneTwister") return true;
+    if (strategy_ != kMersenneTwisterStrategy) return true;
     static const char* const kSegmentsBlock =
         "MersenneTwister RNG cannot maintain IID properties with multiple segments. "
         "MersenneTwister is restricted to 1 segment. Use RngStream for multiple segments.";
@@ -206,25 +206,27 @@ bool WebRun::CheckMersenneTwister() {
 }
 
 void WebRun::CheckMersenneTwisterSeeds() {
-    if (strategy_ != "MersenneTwister") return;
+    if (strategy_ != kMersenneTwisterStrategy) return;
     struct SeedCheck {
         WebConfigValue* seed;
-        const char* fallback;
+        NamedStream stream;
         const char* message;
     };
     const SeedCheck checks[] = {
-        {&c_.seedInit, "1898587603", "Invalid Initiation Seed: '%s' found in input file: '%s'"},
-        {&c_.seedCess, "1468371936", "Invalid Cessation Seed: '%s' found in input file: '%s'"},
-        {&c_.seedMort, "1551308340",
+        {&c_.seedInit, kInitiationStream,
+         "Invalid Initiation Seed: '%s' found in input file: '%s'"},
+        {&c_.seedCess, kCessationStream, "Invalid Cessation Seed: '%s' found in input file: '%s'"},
+        {&c_.seedMort, kMortalityStream,
          "Invalid mortality seed (SEED_MORTALITY or legacy SEED_LIFETABLE / SEED_OCD): '%s' found "
          "in input file: '%s'"},
-        {&c_.seedMisc, "1590227640", "Invalid Miscellaneous Seed: '%s' found in input file: '%s'"},
+        {&c_.seedMisc, kIndividualStream,
+         "Invalid Miscellaneous Seed: '%s' found in input file: '%s'"},
     };
     for (const SeedCheck& check : checks) {
         if (!check.seed->present) {
             if (check.seed == &c_.seedCess) PrintMessage("Using default Cessation Seed\n");
             check.seed->present = true;
-            check.seed->text = check.fallback;
+            check.seed->text = DefaultMersenneTwisterSeedText(check.stream);
         }
         if (!IsValidSeed(check.seed->text.c_str())) {
             Error(Format(check.message, check.seed->text.c_str(), path_));
@@ -312,7 +314,7 @@ bool WebRun::Build() {
             c_.initProb.text.c_str(), c_.cessProb.text.c_str(), c_.mortProb.text.c_str(),
             c_.cpdQuintiles.present ? c_.cpdQuintiles.text.c_str() : "", c_.cpdData.text.c_str(), 1,
             cessationYear));
-        if (strategy_ == "RngStream") {
+        if (strategy_ == kRngStreamStrategy) {
             std::unique_ptr<RngStreamRNG> rng(new RngStreamRNG());
             rng->initialize(c_.rngStreamSeeds);
             simulator_->setRNGStrategy(rng.release());
@@ -322,15 +324,15 @@ bool WebRun::Build() {
             simulator_->setRNGStrategy(rng.release());
         }
         if (!gWithHoldTags) {
+            const std::string rngStreamSeed =
+                c_.rngStreamSeed.present ? c_.rngStreamSeed.text : DefaultRngStreamSeedText();
             WriteRunInfoTag(output_.get(), VLM_CORE_VERSION, c_.seedInit.c_str(),
                             c_.seedCess.c_str(), c_.seedMort.c_str(), c_.seedMisc.c_str(),
                             c_.cessationYear.c_str(), c_.initProb.c_str(), c_.cessProb.c_str(),
                             c_.mortProb.c_str(), c_.cpdQuintiles.c_str(), c_.cpdData.c_str(),
                             c_.outputFile.c_str(), c_.errorFile.c_str(), strategy_.c_str(),
-                            c_.rngStreamSeed.present ? c_.rngStreamSeed.text.c_str()
-                                                     : kDefaultRngStreamSeedText,
-                            gInputFileName.c_str(), plan_.numSegments, c_.numThreads,
-                            c_.numThreads != 1, plan_.autoSegments);
+                            rngStreamSeed.c_str(), gInputFileName.c_str(), plan_.numSegments,
+                            c_.numThreads, c_.numThreads != 1, plan_.autoSegments);
         }
     } catch (SimException& e) {
         WriteEngineError(errorFile_.get(), e);
@@ -412,7 +414,7 @@ bool WebRun::RunPersons() {
     const char* sex = c_.sex.text.c_str();
     const char* yob = c_.yob.text.c_str();
     OpenTags(race, sex, yob, c_.repeat.c_str());
-    if (!c_.repeat.present || plan_.numSegments == 1 || strategy_ == "MersenneTwister") {
+    if (!c_.repeat.present || plan_.numSegments == 1 || strategy_ == kMersenneTwisterStrategy) {
         const bool goOn = SimulatePersons(race, sex, yob, c_.repeat.present ? repeatCount_ : 1);
         CloseTags();
         return goOn;

@@ -1,9 +1,9 @@
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "engine/console_print.h"
+#include "engine/segment_files.h"
 #include "legacy/segmented_run.h"
 
 namespace {
@@ -21,7 +21,6 @@ void AssembleSegmentFiles(const std::vector<std::string>& files, const std::stri
                           bool /*writeTags*/) {
     // Buffers are declared before the streams that use them, so they outlive them.
     std::vector<char> outputBuffer(kAssemblyBlockBytes);
-    std::vector<char> inputBuffer(kAssemblyBlockBytes);
     std::vector<char> block(kAssemblyBlockBytes);
     FilePtr output(std::fopen(outputPath.c_str(), "ab"));
     if (!output) {
@@ -29,15 +28,6 @@ void AssembleSegmentFiles(const std::vector<std::string>& files, const std::stri
         return;
     }
     std::setvbuf(output.get(), outputBuffer.data(), _IOFBF, kAssemblyBlockBytes);
-    for (const std::string& path : files) {
-        FilePtr input(std::fopen(path.c_str(), "rb"));
-        if (!input) continue;
-        std::setvbuf(input.get(), inputBuffer.data(), _IOFBF, kAssemblyBlockBytes);
-        std::size_t count;
-        while ((count = std::fread(block.data(), 1, block.size(), input.get())) > 0) {
-            std::fwrite(block.data(), 1, count, output.get());
-        }
-        input.reset();
-        std::filesystem::remove(path);
-    }
+    // A file that cannot be opened is skipped and left in place.
+    for (const std::string& path : files) AppendSegmentFile(output.get(), path, block);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/console_print.h"
+#include "engine/rng_strategy_names.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ int CoresFor(int threads, int hardwareThreads) {
 
 SegmentPlan PlanSegments(const char* strategy, int segments, bool segmentsExplicit, int threads,
                          const char* repeatText, int hardwareThreads) {
-    const bool rngStream = strategy != nullptr && std::strcmp(strategy, "RngStream") == 0;
+    const bool rngStream = strategy != nullptr && std::strcmp(strategy, kRngStreamStrategy) == 0;
     const bool multiThreaded = threads != 1;
     SegmentPlan plan{segments, false};
 

@@ -10,18 +10,18 @@
 #include <thread>
 
 #include "engine/console_print.h"
+#include "engine/segment_files.h"
+#include "engine/segment_split.h"
+#include "engine/segment_strategy.h"
 #include "legacy/batch_person_check.h"
 #include "legacy/segment_params.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/paths.h"
-#include "rng/buffered_rng_stream_rng.h"
 #include "rng/rng_stream_rng.h"
 
 namespace {
 
 constexpr const char* kResultError = "<RESULT>\nERROR\n</RESULT>\n";
-constexpr std::uint64_t kBufferedBlockSize = 10000;
 
 // Everything a run holds between preparation and finishing; the destructor gives
 // back what an early exit left behind.
@@ -45,8 +45,9 @@ struct SegmentRun {
     }
 };
 
-std::string SegmentFilePath(const std::string& folder, int index) {
-    std::string path = platform::JoinPath(folder, "vlm_segment_" + std::to_string(index) + ".tmp");
+// The segment's temporary file, refused when it does not fit the record's buffer.
+std::string CheckedSegmentFilePath(const std::string& outputPath, int index) {
+    std::string path = SegmentFilePath(outputPath, index);
     if (path.size() >= static_cast<std::size_t>(kSegmentPathCapacity)) {
         throw SimException::Formatted(
             "Error", GENERAL_ERROR, 500,
@@ -70,21 +71,16 @@ void Prepare(const SegmentedBatch& b, SegmentRun& run) {
                              static_cast<short>(yearOfBirth));
 
     const int segments = b.numSegments;
-    const long per = b.repeat / segments;
-    const long rest = b.repeat % segments;
-    const std::string folder = platform::FolderOf(b.outputPath);
     run.records.reset(new SegmentParams[segments]());
     run.count = segments;
-    long next = 0;
     for (int k = 0; k < segments; ++k) {
         SegmentParams& p = run.records[k];
-        const long size = per + (k < rest ? 1 : 0);
-        run.files.push_back(SegmentFilePath(folder, k));
+        const SegmentSpan span = SegmentSpanOf(b.repeat, segments, k);
+        run.files.push_back(CheckedSegmentFilePath(b.outputPath, k));
         p.sharedData = run.shared;
         p.rng = nullptr;
-        p.startIndex = static_cast<std::int32_t>(next);
-        p.endIndex = static_cast<std::int32_t>(next + size);
-        next += size;
+        p.startIndex = static_cast<std::int32_t>(span.offset);
+        p.endIndex = static_cast<std::int32_t>(span.offset + span.count);
         p.segmentIndex = k;
         p.race = race;
         p.sex = sex;
@@ -97,11 +93,13 @@ void Prepare(const SegmentedBatch& b, SegmentRun& run) {
 
     start = platform::NowNanoseconds();
     for (int k = 0; k < segments; ++k) {
-        std::unique_ptr<RngStreamRNG> rng(new RngStreamRNG());
+        auto rng = std::make_unique<RngStreamRNG>();
         rng->initialize(b.seeds);
-        for (int i = 0; i < k; ++i) rng->incrementSubstreams();
-        run.records[k].rng = new BufferedRngStreamRNG(rng.get(), kBufferedBlockSize, true);
-        rng.release();
+        run.records[k].rng =
+            SegmentStrategy(std::move(rng),
+                            SegmentSubstreamSteps(SubstreamRule::SegmentNumber, k,
+                                                  SegmentSpanOf(b.repeat, segments, k)))
+                .release();
     }
     PrintError("  [TIMING] RNG pre-creation: %lld ms\n",
                platform::ElapsedMilliseconds(start, platform::NowNanoseconds()));

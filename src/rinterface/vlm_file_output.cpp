@@ -4,14 +4,15 @@
 #include <Rcpp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/segment_files.h"
+#include "engine/segment_split.h"
 #include "engine/xml_envelope.h"
-#include "platform/paths.h"
 #include "rinterface/run_data.h"
 #include "rinterface/vlm_interface.h"
 #include "rng/rng_stream_rng.h"
@@ -25,40 +26,24 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string SegmentFilePath(const std::string& outputFile, int segment) {
-    return platform::JoinPath(platform::FolderOf(outputFile),
-                              "vlm_segment_" + std::to_string(segment) + ".tmp");
-}
-
 std::string SeedText(double value) {
     char text[400];
     std::snprintf(text, sizeof text, "%f", value);
     return text;
 }
 
-// Appends the whole file to `out`; false when it cannot be opened.
-bool CopyFileInto(const std::string& path, std::FILE* out, std::vector<char>& block) {
-    FilePtr in(std::fopen(path.c_str(), "rb"));
-    if (!in) return false;
-    std::size_t count;
-    while ((count = std::fread(block.data(), 1, block.size(), in.get())) > 0) {
-        std::fwrite(block.data(), 1, count, out);
-    }
-    return true;
-}
-
 }  // namespace
 
-void VLMInterface::writeOutputFile(const PersonCodes& persons, const std::vector<int>& segmentSizes,
+void VLMInterface::writeOutputFile(const PersonCodes& persons, int segments,
                                    VovazarEvizudadeSharedData* data) const {
-    const int segments = static_cast<int>(segmentSizes.size());
+    const auto rows = static_cast<std::int64_t>(persons.race.size());
     std::vector<std::string> files;
-    files.reserve(segmentSizes.size());
-    int offset = 0;
+    files.reserve(static_cast<std::size_t>(segments));
     for (int k = 0; k < segments; ++k) {
+        const SegmentSpan span = SegmentSpanOf(rows, segments, k);
         files.push_back(SegmentFilePath(output_file, k));
-        runSimSegmentToFile(segmentSizes[k], persons, offset, files.back(), data, k);
-        offset += segmentSizes[k];
+        runSimSegmentToFile(static_cast<int>(span.count), persons, static_cast<int>(span.offset),
+                            files.back(), data, k);
         Rcpp::checkUserInterrupt();
     }
     const bool any = !persons.race.empty();
@@ -100,8 +85,7 @@ void VLMInterface::assembleSegmentFiles(const std::vector<std::string>& segmentF
     std::vector<char> block(kCopyBlockBytes);
     for (const std::string& path : segmentFiles) {
         // A segment file that cannot be read is left in place for inspection.
-        if (!CopyFileInto(path, out.get(), block)) continue;
-        std::filesystem::remove(path);
+        AppendSegmentFile(out.get(), path, block);
     }
     WriteSimulationCloseTag(out.get(), false);
     const bool writeFailed = std::ferror(out.get()) != 0;

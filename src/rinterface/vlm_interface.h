@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#define VLM_CORE_VERSION "6.5.3"
+#include "engine/rng_strategy_names.h"
 
-// The two strategy names an engine accepts.
-inline constexpr char kRngStreamStrategy[] = "RngStream";
-inline constexpr char kMersenneTwisterStrategy[] = "MersenneTwister";
+#define VLM_CORE_VERSION "6.5.3"
 
 class Smoking_Simulator;
 class MersenneTwisterRNG;
@@ -24,6 +22,7 @@ class CpdTextColumn;
 struct PersonCodes;
 struct SimulatedAges;
 struct TablePaths;
+enum class SubstreamRule;
 
 // First existing default table folder of the installed package, else "./extdata/".
 std::string find_default_data_path();
@@ -126,9 +125,10 @@ class VLMInterface {
     // The result as it is, or the bundle with the reproducibility list and run info.
     Rcpp::RObject finalizeSimOutput(Rcpp::DataFrame result, bool attach_run_info,
                                     const Rcpp::List& original_config) const;
-    // Simulates rows offset .. offset + count - 1 into the result vectors.
+    // Simulates rows offset .. offset + count - 1 (segment `segment`) into the result vectors.
     void runSimSegment(int count, const PersonCodes& persons, SimulatedAges& ages,
-                       CpdTextColumn* cpdTexts, int offset, VovazarEvizudadeSharedData* data) const;
+                       CpdTextColumn* cpdTexts, int offset, VovazarEvizudadeSharedData* data,
+                       int segment) const;
     // Writes the data lines of the same rows to a temporary file.
     void runSimSegmentToFile(int count, const PersonCodes& persons, int offset,
                              const std::string& path, VovazarEvizudadeSharedData* data,
@@ -179,17 +179,18 @@ class VLMInterface {
     int settleSegmentCount(int persons) const;
     // Runs every segment in order, into memory or into temporary files that are
     // then assembled into the output file.
-    void runSegmentsInMemory(const PersonCodes& persons, const std::vector<int>& segmentSizes,
-                             SimulatedAges& ages, CpdTextColumn* cpdTexts,
-                             VovazarEvizudadeSharedData* data) const;
-    void writeOutputFile(const PersonCodes& persons, const std::vector<int>& segmentSizes,
+    void runSegmentsInMemory(const PersonCodes& persons, int segments, SimulatedAges& ages,
+                             CpdTextColumn* cpdTexts, VovazarEvizudadeSharedData* data) const;
+    void writeOutputFile(const PersonCodes& persons, int segments,
                          VovazarEvizudadeSharedData* data) const;
     // The result data frame; records the birth cohort the persons share, if any.
     Rcpp::DataFrame inMemoryResult(const PersonCodes& persons, const SimulatedAges& ages,
                                    CpdTextColumn* cpdTexts);
-    // A simulator on the run's tables with a fresh strategy moved `substreams` on.
+    // A simulator on the run's tables with a fresh strategy on the substreams
+    // that `rule` gives the segment.
     std::unique_ptr<Smoking_Simulator> prepareSegment(VovazarEvizudadeSharedData* data,
-                                                      int substreams) const;
+                                                      SubstreamRule rule, int segment, int offset,
+                                                      int count) const;
     // The four table paths of a run: folder, "/", file name.
     TablePaths runTablePaths() const;
 };

@@ -27,15 +27,6 @@ void PrintInfo(const std::string& text) {
     R_FlushConsole();
 }
 
-// Segment k holds one row more than the others while k < persons mod segments.
-std::vector<int> SegmentSizes(int persons, int segments) {
-    const int per = persons / segments;
-    const int rest = persons % segments;
-    std::vector<int> sizes(segments);
-    for (int k = 0; k < segments; ++k) sizes[k] = k < rest ? per + 1 : per;
-    return sizes;
-}
-
 [[noreturn]] void RefuseMersenneTwisterThreads() {
     Rcpp::stop(
         "MersenneTwister RNG requires single-threaded execution (num_threads = 1). Use "
@@ -103,7 +94,6 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
     const int segments = settleSegmentCount(persons);
     lastRunCompleted = true;
     lastRunSegments = segments;
-    const std::vector<int> sizes = SegmentSizes(persons, segments);
 
     // R allocations come before the tables are held, so that an R allocation
     // error (which jumps over C++ frames) cannot strand them.
@@ -127,12 +117,12 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
     Rcpp::DataFrame result;
     if (!toFile) {
         SimulatedAges ages(codes.race.size());
-        runSegmentsInMemory(codes, sizes, ages, texts.get(), tables.get());
+        runSegmentsInMemory(codes, segments, ages, texts.get(), tables.get());
         tables.reset();
         result = inMemoryResult(codes, ages, texts.get());
     } else {
         PrintInfo("[INFO] Writing results to file: " + output_file + "\n");
-        writeOutputFile(codes, sizes, tables.get());
+        writeOutputFile(codes, segments, tables.get());
         tables.reset();
         PrintInfo("[INFO] Results written to: " + output_file + "\n");
         result = Rcpp::DataFrame::create(

@@ -9,18 +9,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/segment_strategy.h"
 #include "engine/smoking_simulator.h"
 #include "rinterface/cpd_text.h"
 #include "rinterface/cpd_text_column.h"
 #include "rinterface/run_data.h"
 #include "rinterface/vlm_interface.h"
-#include "rng/buffered_rng_stream_rng.h"
 #include "rng/mersenne_twister_rng.h"
 #include "rng/rng_stream_rng.h"
 
 namespace {
 
-constexpr std::uint64_t kBufferedBlockSize = 10000;
 constexpr std::size_t kTempFileBufferBytes = 4194304;
 // A long segment still answers an interrupt within a fraction of a second.
 constexpr int kPersonsBetweenInterruptChecks = 1 << 16;
@@ -36,31 +35,32 @@ void CheckInterruptEvery(int done) {
 }  // namespace
 
 std::unique_ptr<Smoking_Simulator> VLMInterface::prepareSegment(VovazarEvizudadeSharedData* data,
-                                                                int substreams) const {
+                                                                SubstreamRule rule, int segment,
+                                                                int offset, int count) const {
     auto simulator = std::make_unique<Smoking_Simulator>(
         data, static_cast<short>(1), static_cast<short>(immediate_cessation_year));
     // The run has checked every person against the tables before any segment.
     simulator->gbSkipValidation = true;
     simulator->gbSkipTrailingDraws = false;
+    // A Mersenne Twister strategy has no substreams to move on: it runs one segment only.
     if (rng_strategy == kMersenneTwisterStrategy) {
         simulator->setRNGStrategy(makeMersenneTwisterStrategy().release());
     } else if (rng_strategy == kRngStreamStrategy) {
-        // The buffered strategy owns the stream from here, also if it fails.
-        simulator->setRNGStrategy(
-            new BufferedRngStreamRNG(makeRngStreamStrategy().release(), kBufferedBlockSize, true));
+        const std::uint64_t steps =
+            SegmentSubstreamSteps(rule, segment, SegmentSpan{offset, count});
+        simulator->setRNGStrategy(SegmentStrategy(makeRngStreamStrategy(), steps).release());
     } else {
         Rcpp::stop("Invalid RNG strategy or strategy not yet implemented");
     }
-    for (int s = 0; s < substreams; ++s) simulator->gpRNG->incrementSubstreams();
     return simulator;
 }
 
 void VLMInterface::runSimSegment(int count, const PersonCodes& persons, SimulatedAges& ages,
                                  CpdTextColumn* cpdTexts, int offset,
-                                 VovazarEvizudadeSharedData* data) const {
+                                 VovazarEvizudadeSharedData* data, int segment) const {
     if (count == 0) return;
-    // Offset over size: equals the segment number when the segments are equal.
-    const std::unique_ptr<Smoking_Simulator> simulator = prepareSegment(data, offset / count);
+    const std::unique_ptr<Smoking_Simulator> simulator =
+        prepareSegment(data, SubstreamRule::OffsetOverCount, segment, offset, count);
     Smoking_Simulator& sim = *simulator;
     const CpdFormat format = ParseCpdFormat(cpd_format);
     const bool withTexts = format != CpdFormat::None && cpdTexts != nullptr;
@@ -86,7 +86,8 @@ void VLMInterface::runSimSegmentToFile(int count, const PersonCodes& persons, in
     if (!file) throw std::runtime_error("Could not open temp file for writing: " + path);
     std::setvbuf(file.get(), buffer.get(), _IOFBF, kTempFileBufferBytes);
 
-    const std::unique_ptr<Smoking_Simulator> simulator = prepareSegment(data, segment);
+    const std::unique_ptr<Smoking_Simulator> simulator =
+        prepareSegment(data, SubstreamRule::SegmentNumber, segment, offset, count);
     for (int j = 0; j < count; ++j) {
         const int i = offset + j;
         simulator->RunSimulationSingle(persons.race[i], persons.sex[i], persons.yearOfBirth[i],
@@ -100,14 +101,14 @@ void VLMInterface::runSimSegmentToFile(int count, const PersonCodes& persons, in
     }
 }
 
-void VLMInterface::runSegmentsInMemory(const PersonCodes& persons,
-                                       const std::vector<int>& segmentSizes, SimulatedAges& ages,
-                                       CpdTextColumn* cpdTexts,
+void VLMInterface::runSegmentsInMemory(const PersonCodes& persons, int segments,
+                                       SimulatedAges& ages, CpdTextColumn* cpdTexts,
                                        VovazarEvizudadeSharedData* data) const {
-    int offset = 0;
-    for (const int size : segmentSizes) {
-        runSimSegment(size, persons, ages, cpdTexts, offset, data);
-        offset += size;
+    const auto rows = static_cast<std::int64_t>(persons.race.size());
+    for (int k = 0; k < segments; ++k) {
+        const SegmentSpan span = SegmentSpanOf(rows, segments, k);
+        runSimSegment(static_cast<int>(span.count), persons, ages, cpdTexts,
+                      static_cast<int>(span.offset), data, k);
         Rcpp::checkUserInterrupt();
     }
 }
