@@ -39,7 +39,7 @@ CpdScratch& ThreadScratch() {
 }  // namespace
 
 void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
-    try {
+    WithCallPath("CalcCigarettesPerDay()", [&] {
         const int numCategories = gwNumSmokingGrps;
         if (numCategories < 1) {
             throw SimException("Error",
@@ -109,9 +109,5 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
             total = total + cigarettes;
         }
         gdAvgCPD = total / static_cast<double>(smokingYears);
-    } catch (SimException& e) {
-        SimException copy(e);
-        copy.AddCallPath("CalcCigarettesPerDay()");
-        throw copy;
-    }
+    });
 }

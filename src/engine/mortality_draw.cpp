@@ -13,7 +13,7 @@ constexpr int kCurrentSmokerValue = 1;
 
 short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge,
                                                     SmokingStatus status, bool& dataMissing) {
-    try {
+    return WithCallPath("GetAgeOfDeathFromMortality(short, short, enum, bool)", [&]() -> short {
         dataMissing = false;
         // Rows are stored from the mortality table's own first birth year; a
         // person outside its birth years has no row to read.
@@ -70,9 +70,5 @@ short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge
             }
         }
         return kNotApplicable;
-    } catch (SimException& e) {
-        SimException copy(e);
-        copy.AddCallPath("GetAgeOfDeathFromMortality(short, short, enum, bool)");
-        throw copy;
-    }
+    });
 }

@@ -98,7 +98,7 @@ int Smoking_Simulator::FindCohort(short yearOfBirth) const {
 }
 
 void Smoking_Simulator::RunSimulationSingle(short race, short sex, short yearOfBirth, FILE* out) {
-    try {
+    WithCallPath("RunSimulation(short,short,short)", [&] {
         if (!gbSkipValidation &&
             (yearOfBirth < GetMinYearOfBirth() || yearOfBirth > kMaxValidYearOfBirth)) {
             ThrowInvalidYearOfBirth(yearOfBirth);
@@ -143,9 +143,5 @@ void Smoking_Simulator::RunSimulationSingle(short race, short sex, short yearOfB
         if (out != nullptr) WriteToStream(out);
 
         if (!gbSkipTrailingDraws) OversamplePRNGs();
-    } catch (SimException& e) {
-        SimException copy(e);
-        copy.AddCallPath("RunSimulation(short,short,short)");
-        throw copy;
-    }
+    });
 }

@@ -55,7 +55,7 @@ void WriteToFile(FILE* stream, const char* format, ...) {
 }
 
 void Smoking_Simulator::WriteToStream(FILE* stream) {
-    try {
+    WithCallPath("WriteToStream(FILE *pOutStream)", [&] {
         switch (giOutputType) {
             case 2:
                 WriteAsText(stream);
@@ -70,11 +70,7 @@ void Smoking_Simulator::WriteToStream(FILE* stream) {
                 WriteAsData(stream);
                 break;
         }
-    } catch (SimException& e) {
-        SimException copy(e);
-        copy.AddCallPath("WriteToStream(FILE *pOutStream)");
-        throw copy;
-    }
+    });
 }
 
 void Smoking_Simulator::WriteAsText(FILE* stream) {

@@ -60,11 +60,6 @@ void RunPersons(Smoking_Simulator& sim, const char* inputPath, const char* outpu
 
 void Smoking_Simulator::RunSimulation(const char* inputPath, const char* outputPath,
                                       bool /*unused*/) {
-    try {
-        RunPersons(*this, inputPath, outputPath);
-    } catch (SimException& e) {
-        SimException copy(e);
-        copy.AddCallPath("RunSimulation(char*, char*, bool)");
-        throw copy;
-    }
+    WithCallPath("RunSimulation(char*, char*, bool)",
+                 [&] { RunPersons(*this, inputPath, outputPath); });
 }

@@ -3,6 +3,8 @@
 #ifndef VELMORA_ENGINE_SIM_EXCEPTION_H
 #define VELMORA_ENGINE_SIM_EXCEPTION_H
 
+#include <utility>
+
 enum eExceptType { GENERAL_ERROR = 0, INPUT_ERROR = 1 };
 
 class SimException {
@@ -37,5 +39,29 @@ class SimException {
     char szMessage[kMaxText + 1];
     eExceptType eType;
 };
+
+// Runs `body` and returns what it returns. An engine error leaving it is copied,
+// gets `name` appended to its call path and is thrown on: what every engine
+// function does on an error's way up. `onError` runs first, for any exception, so
+// that the function can release what it holds.
+template <typename Body, typename OnError>
+decltype(auto) WithCallPath(const char* name, Body&& body, OnError&& onError) {
+    try {
+        return body();
+    } catch (const SimException& e) {
+        onError();
+        SimException copy(e);
+        copy.AddCallPath(name);
+        throw copy;
+    } catch (...) {
+        onError();
+        throw;
+    }
+}
+
+template <typename Body>
+decltype(auto) WithCallPath(const char* name, Body&& body) {
+    return WithCallPath(name, std::forward<Body>(body), [] {});
+}
 
 #endif

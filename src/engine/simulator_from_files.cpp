@@ -23,19 +23,14 @@ Smoking_Simulator::Smoking_Simulator(const char* initPath, const char* cessPath,
                                      const char* mortPath, const char* /*quintilesPath*/,
                                      const char* cpdPath, short outputType, short immCessYear) {
     Init();
-    try {
-        LoadTables(*this, initPath, cessPath, mortPath, cpdPath);
-        SetOutputType(outputType);
-        ApplyImmediateCessation(immCessYear);
-    } catch (SimException& e) {
-        Free();
-        SimException copy(e);
-        copy.AddCallPath("Smoking_Simulator()");
-        throw copy;
-    } catch (...) {
-        Free();
-        throw;
-    }
+    WithCallPath(
+        "Smoking_Simulator()",
+        [&] {
+            LoadTables(*this, initPath, cessPath, mortPath, cpdPath);
+            SetOutputType(outputType);
+            ApplyImmediateCessation(immCessYear);
+        },
+        [this] { Free(); });
 }
 
 // Once the delegated constructor has returned the simulator is complete, so a

@@ -52,62 +52,61 @@ void Smoking_Simulator::ApplyImmediateCessation(short immCessYear) {
 Smoking_Simulator::Smoking_Simulator(VovazarEvizudadeSharedData* data, short outputType,
                                      short immCessYear) {
     Init();
-    try {
-        if (data == nullptr) {
-            throw SimException("Error", "No shared data supplied to the simulator.", GENERAL_ERROR);
-        }
-        gpSharedData = data;
-        gbOwnsTables = false;
-        data->giRefCount.fetch_add(1, std::memory_order_relaxed);
-        gdInitProbs = data->gdInitProbs;
-        gdCessProbs = data->gdCessProbs;
-        gdMortProbs = data->gdMortProbs;
-        gdIntensityProbs = data->gdIntensityProbs;
-        gdCPDProbs = data->gdCPDProbs;
-        gwNumCohorts = data->gwNumCohorts;
-        gwYOBCohortStartYrs = data->gwYOBCohortStartYrs;
-        gwYOBCohortEndYrs = data->gwYOBCohortEndYrs;
-        gwNumRaces = data->gwNumRaces;
-        gwNumSexes = data->gwNumSexes;
-        gwMinInitAge = data->gwMinInitAge;
-        gwMinCessAge = data->gwMinCessAge;
-        gwMaxInitAge = data->gwMaxInitAge;
-        gwMaxCessAge = data->gwMaxCessAge;
-        gwMinMortAge = data->gwMinMortAge;
-        gwMaxMortAge = data->gwMaxMortAge;
-        gwMinMortYear = data->gwMinMortYear;
-        gwMaxMortYear = data->gwMaxMortYear;
-        gwNumIntensityGrps = data->gwNumIntensityGrps;
-        giMinIntensityAge = data->giMinIntensityAge;
-        giMaxIntensityAge = data->giMaxIntensityAge;
-        giMinCPDAge = data->giMinCPDAge;
-        giMaxCPDAge = data->giMaxCPDAge;
-        giInitRaceStride = data->giInitRaceStride;
-        giInitSexStride = data->giInitSexStride;
-        giInitCohortStride = data->giInitCohortStride;
-        giCessRaceStride = data->giCessRaceStride;
-        giCessSexStride = data->giCessSexStride;
-        giCessCohortStride = data->giCessCohortStride;
-        giMortAgeStride = data->giMortAgeStride;
-        giMortRaceStride = data->giMortRaceStride;
-        giMortSexStride = data->giMortSexStride;
-        giMortYearStride = data->giMortYearStride;
-        giIntensityAgeStride = data->giIntensityAgeStride;
-        giIntensitySexStride = data->giIntensitySexStride;
-        giIntensityRaceStride = data->giIntensityRaceStride;
-        giCPDAgeStride = data->giCPDAgeStride;
-        giCPDRaceStride = data->giCPDRaceStride;
-        giCPDSexStride = data->giCPDSexStride;
-        giCPDCohortStride = data->giCPDCohortStride;
-        gwNumSmokingGrps = data->gwNumSmokingGrps;
-        SetOutputType(outputType);
-        ApplyImmediateCessation(immCessYear);
-    } catch (SimException& e) {
-        Free();
-        SimException copy(e);
-        copy.AddCallPath("Smoking_Simulator(SharedData*, short, short)");
-        throw copy;
-    }
+    WithCallPath(
+        "Smoking_Simulator(SharedData*, short, short)",
+        [&] {
+            if (data == nullptr) {
+                throw SimException("Error", "No shared data supplied to the simulator.",
+                                   GENERAL_ERROR);
+            }
+            gpSharedData = data;
+            gbOwnsTables = false;
+            data->giRefCount.fetch_add(1, std::memory_order_relaxed);
+            gdInitProbs = data->gdInitProbs;
+            gdCessProbs = data->gdCessProbs;
+            gdMortProbs = data->gdMortProbs;
+            gdIntensityProbs = data->gdIntensityProbs;
+            gdCPDProbs = data->gdCPDProbs;
+            gwNumCohorts = data->gwNumCohorts;
+            gwYOBCohortStartYrs = data->gwYOBCohortStartYrs;
+            gwYOBCohortEndYrs = data->gwYOBCohortEndYrs;
+            gwNumRaces = data->gwNumRaces;
+            gwNumSexes = data->gwNumSexes;
+            gwMinInitAge = data->gwMinInitAge;
+            gwMinCessAge = data->gwMinCessAge;
+            gwMaxInitAge = data->gwMaxInitAge;
+            gwMaxCessAge = data->gwMaxCessAge;
+            gwMinMortAge = data->gwMinMortAge;
+            gwMaxMortAge = data->gwMaxMortAge;
+            gwMinMortYear = data->gwMinMortYear;
+            gwMaxMortYear = data->gwMaxMortYear;
+            gwNumIntensityGrps = data->gwNumIntensityGrps;
+            giMinIntensityAge = data->giMinIntensityAge;
+            giMaxIntensityAge = data->giMaxIntensityAge;
+            giMinCPDAge = data->giMinCPDAge;
+            giMaxCPDAge = data->giMaxCPDAge;
+            giInitRaceStride = data->giInitRaceStride;
+            giInitSexStride = data->giInitSexStride;
+            giInitCohortStride = data->giInitCohortStride;
+            giCessRaceStride = data->giCessRaceStride;
+            giCessSexStride = data->giCessSexStride;
+            giCessCohortStride = data->giCessCohortStride;
+            giMortAgeStride = data->giMortAgeStride;
+            giMortRaceStride = data->giMortRaceStride;
+            giMortSexStride = data->giMortSexStride;
+            giMortYearStride = data->giMortYearStride;
+            giIntensityAgeStride = data->giIntensityAgeStride;
+            giIntensitySexStride = data->giIntensitySexStride;
+            giIntensityRaceStride = data->giIntensityRaceStride;
+            giCPDAgeStride = data->giCPDAgeStride;
+            giCPDRaceStride = data->giCPDRaceStride;
+            giCPDSexStride = data->giCPDSexStride;
+            giCPDCohortStride = data->giCPDCohortStride;
+            gwNumSmokingGrps = data->gwNumSmokingGrps;
+            SetOutputType(outputType);
+            ApplyImmediateCessation(immCessYear);
+        },
+        [this] { Free(); });
 }
 
 Smoking_Simulator::~Smoking_Simulator() { Free(); }

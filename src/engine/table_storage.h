@@ -36,11 +36,9 @@ void ReplaceArray(T*& slot, long long cells, T fill) {
 template <typename Body>
 void RunLoader(const char* name, Body&& body) {
     try {
-        body();
-    } catch (SimException& e) {
-        SimException copy(e);
-        copy.AddCallPath(name);
-        throw copy;
+        WithCallPath(name, std::forward<Body>(body));
+    } catch (const SimException&) {
+        throw;
     } catch (...) {
         throw SimException(name, "Unkown Error Occurred.\n", GENERAL_ERROR);
     }

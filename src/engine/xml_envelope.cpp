@@ -62,7 +62,7 @@ void WriteRunInfoTag(FILE* out, const char* version, const char* initSeed, const
 
 void WriteInputTag(FILE* out, const char* race, const char* sex, const char* yob,
                    const char* repeat, bool withhold) {
-    try {
+    WithCallPath("WriteInputTag(FILE*,char*...)", [&] {
         if (out == nullptr) {
             throw SimException("ERROR", "Output stream is not initialized.\n", GENERAL_ERROR);
         }
@@ -85,11 +85,7 @@ void WriteInputTag(FILE* out, const char* race, const char* sex, const char* yob
             WriteToFile(out, "<REPEAT>%s</REPEAT>\n", repeat);
         }
         WriteToFile(out, "</INPUTS>\n");
-    } catch (SimException& e) {
-        SimException c(e);
-        c.AddCallPath("WriteInputTag(FILE*,char*...)");
-        throw c;
-    }
+    });
 }
 
 void WriteSimulationOpenTag(FILE* out, bool withhold) {
