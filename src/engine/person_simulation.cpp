@@ -80,23 +80,6 @@ short DrawSmokerDeathAge(Smoking_Simulator& sim) {
 
 }  // namespace
 
-int Smoking_Simulator::FindCohort(short yearOfBirth) const {
-    if (gwYOBCohortStartYrs == nullptr || gwYOBCohortEndYrs == nullptr) return -1;
-    int lo = 0;
-    int hi = gwNumCohorts - 1;
-    while (lo <= hi) {
-        const int mid = (lo + hi) / 2;
-        if (gwYOBCohortEndYrs[mid] < yearOfBirth) {
-            lo = mid + 1;
-        } else if (gwYOBCohortStartYrs[mid] <= yearOfBirth) {
-            return mid;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    return -1;
-}
-
 void Smoking_Simulator::RunSimulationSingle(short race, short sex, short yearOfBirth, FILE* out) {
     WithCallPath("RunSimulation(short,short,short)", [&] {
         if (!gbSkipValidation &&

@@ -7,17 +7,8 @@
 #include "platform/console.h"
 
 void Smoking_Simulator::Init() {
+    static_cast<SimulatorTables&>(*this) = SimulatorTables();
     gpRNG = nullptr;
-    gdInitProbs = gdCessProbs = gdMortProbs = gdIntensityProbs = gdCPDProbs = nullptr;
-    gwNumCohorts = 0;
-    gwYOBCohortStartYrs = gwYOBCohortEndYrs = nullptr;
-    gwNumRaces = gwNumSexes = 0;
-    gwMinInitAge = gwMinCessAge = gwMaxInitAge = gwMaxCessAge = 0;
-    gwMinMortAge = gwMaxMortAge = 0;
-    gwMinMortYear = gwMaxMortYear = 0;
-    gwNumIntensityGrps = 0;
-    giMinIntensityAge = giMaxIntensityAge = 0;
-    giMinCPDAge = giMaxCPDAge = 0;
     gwImmCessYear = 0;
     gbImmCessation = false;
     gwYOB = gwRace = gwSex = 0;
@@ -25,12 +16,6 @@ void Smoking_Simulator::Init() {
     gpCPDByAge = nullptr;
     std::memset(gdCPDByAge, 0, sizeof gdCPDByAge);
     gdAvgCPD = 0.0;
-    giInitRaceStride = giInitSexStride = giInitCohortStride = 0;
-    giCessRaceStride = giCessSexStride = giCessCohortStride = 0;
-    giMortAgeStride = giMortRaceStride = giMortSexStride = giMortYearStride = 0;
-    giIntensityAgeStride = giIntensitySexStride = giIntensityRaceStride = 0;
-    giCPDAgeStride = giCPDRaceStride = giCPDSexStride = giCPDCohortStride = 0;
-    gwNumSmokingGrps = 0;
     giOutputType = 1;
     gpSharedData = nullptr;
     gbOwnsTables = true;
@@ -62,47 +47,8 @@ Smoking_Simulator::Smoking_Simulator(VovazarEvizudadeSharedData* data, short out
             gpSharedData = data;
             gbOwnsTables = false;
             data->giRefCount.fetch_add(1, std::memory_order_relaxed);
-            gdInitProbs = data->gdInitProbs;
-            gdCessProbs = data->gdCessProbs;
-            gdMortProbs = data->gdMortProbs;
-            gdIntensityProbs = data->gdIntensityProbs;
-            gdCPDProbs = data->gdCPDProbs;
-            gwNumCohorts = data->gwNumCohorts;
-            gwYOBCohortStartYrs = data->gwYOBCohortStartYrs;
-            gwYOBCohortEndYrs = data->gwYOBCohortEndYrs;
-            gwNumRaces = data->gwNumRaces;
-            gwNumSexes = data->gwNumSexes;
-            gwMinInitAge = data->gwMinInitAge;
-            gwMinCessAge = data->gwMinCessAge;
-            gwMaxInitAge = data->gwMaxInitAge;
-            gwMaxCessAge = data->gwMaxCessAge;
-            gwMinMortAge = data->gwMinMortAge;
-            gwMaxMortAge = data->gwMaxMortAge;
-            gwMinMortYear = data->gwMinMortYear;
-            gwMaxMortYear = data->gwMaxMortYear;
-            gwNumIntensityGrps = data->gwNumIntensityGrps;
-            giMinIntensityAge = data->giMinIntensityAge;
-            giMaxIntensityAge = data->giMaxIntensityAge;
-            giMinCPDAge = data->giMinCPDAge;
-            giMaxCPDAge = data->giMaxCPDAge;
-            giInitRaceStride = data->giInitRaceStride;
-            giInitSexStride = data->giInitSexStride;
-            giInitCohortStride = data->giInitCohortStride;
-            giCessRaceStride = data->giCessRaceStride;
-            giCessSexStride = data->giCessSexStride;
-            giCessCohortStride = data->giCessCohortStride;
-            giMortAgeStride = data->giMortAgeStride;
-            giMortRaceStride = data->giMortRaceStride;
-            giMortSexStride = data->giMortSexStride;
-            giMortYearStride = data->giMortYearStride;
-            giIntensityAgeStride = data->giIntensityAgeStride;
-            giIntensitySexStride = data->giIntensitySexStride;
-            giIntensityRaceStride = data->giIntensityRaceStride;
-            giCPDAgeStride = data->giCPDAgeStride;
-            giCPDRaceStride = data->giCPDRaceStride;
-            giCPDSexStride = data->giCPDSexStride;
-            giCPDCohortStride = data->giCPDCohortStride;
-            gwNumSmokingGrps = data->gwNumSmokingGrps;
+            // The tables are borrowed, the CPD load statistics are not: they stay 0.
+            static_cast<SimulatorTables&>(*this) = *data;
             SetOutputType(outputType);
             ApplyImmediateCessation(immCessYear);
         },
@@ -113,19 +59,12 @@ Smoking_Simulator::~Smoking_Simulator() { Free(); }
 
 void Smoking_Simulator::Free() {
     if (gbOwnsTables) {
-        delete[] gdInitProbs;
-        delete[] gdCessProbs;
-        delete[] gdMortProbs;
-        delete[] gdIntensityProbs;
-        delete[] gdCPDProbs;
-        delete[] gwYOBCohortStartYrs;
-        delete[] gwYOBCohortEndYrs;
-    } else if (gpSharedData != nullptr) {
-        gpSharedData->release();
+        DeleteArrays();
+    } else {
+        if (gpSharedData != nullptr) gpSharedData->release();
         gpSharedData = nullptr;
+        ForgetArrays();
     }
-    gdInitProbs = gdCessProbs = gdMortProbs = gdIntensityProbs = gdCPDProbs = nullptr;
-    gwYOBCohortStartYrs = gwYOBCohortEndYrs = nullptr;
     gpCPDByAge = nullptr;
     delete gpRNG;
     gpRNG = nullptr;

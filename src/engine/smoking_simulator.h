@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "engine/sim_exception.h"
+#include "engine/simulator_tables.h"
 #include "rng/rng_strategy.h"
 
 // ---- Process-wide values -------------------------------------------------------
@@ -37,40 +38,18 @@ enum DataType { INITIATION_DATA = 1, CESSATION_DATA = 2 };
 enum SmokingStatus { NEVER_SMOKER = 0, CURRENT_SMOKER = 1, FORMER_SMOKER = 2 };
 
 // Read-only tables loaded once and shared by several simulators, reference counted.
-struct alignas(64) VovazarEvizudadeSharedData {
-    alignas(64) double* gdInitProbs = nullptr;
-    alignas(64) double* gdCessProbs = nullptr;
-    alignas(64) double* gdMortProbs = nullptr;
-    alignas(64) double* gdIntensityProbs = nullptr;
-    alignas(64) double* gdCPDProbs = nullptr;
-
-    alignas(64) short gwNumCohorts = 0;
-    short* gwYOBCohortStartYrs = nullptr;
-    short* gwYOBCohortEndYrs = nullptr;
-
-    short gwNumRaces = 0, gwNumSexes = 0;
-    short gwMinInitAge = 0, gwMinCessAge = 0, gwMaxInitAge = 0, gwMaxCessAge = 0;
-    short gwMinMortAge = 0, gwMaxMortAge = 0;
-    short gwMinMortYear = 0, gwMaxMortYear = 0, gwNumIntensityGrps = 0;
-
-    int giMinIntensityAge = 0, giMaxIntensityAge = 0, giMinCPDAge = 0, giMaxCPDAge = 0;
+// The count sits on a cache line of its own, away from the tables it counts.
+struct alignas(64) VovazarEvizudadeSharedData : SimulatorTables {
+    // Statistics of the CPD load, as the loading simulator left them.
     int giCPDRowsLoaded = 0, giCPDRowsSkipped = 0;
-
-    int giInitRaceStride = 0, giInitSexStride = 0, giInitCohortStride = 0;
-    int giCessRaceStride = 0, giCessSexStride = 0, giCessCohortStride = 0;
-    int giMortAgeStride = 0, giMortRaceStride = 0, giMortSexStride = 0, giMortYearStride = 0;
-    int giIntensityAgeStride = 0, giIntensitySexStride = 0, giIntensityRaceStride = 0;
-    int giCPDAgeStride = 0, giCPDRaceStride = 0, giCPDSexStride = 0, giCPDCohortStride = 0;
-
-    short gwNumSmokingGrps = 0;
-    std::atomic<int> giRefCount{0};
+    alignas(64) std::atomic<int> giRefCount{0};
 
     // Gives up one reference; the caller whose release reaches zero frees the
     // seven arrays and the record (allocated with new, which honours the alignment).
     void release();
 };
 
-class Smoking_Simulator {
+class Smoking_Simulator : public SimulatorTables {
   public:
     // Empty state, then on the shared record (takes one reference).
     Smoking_Simulator(VovazarEvizudadeSharedData* data, short outputType, short immCessYear);
@@ -114,8 +93,6 @@ class Smoking_Simulator {
     short GetAgeOfDeathFromMortality(short startAge, short endAge, SmokingStatus status,
                                      bool& dataMissing);
     void CalcCigarettesPerDaySwitch();
-    // Index of the cohort holding `yearOfBirth`, or -1 when none does.
-    int FindCohort(short yearOfBirth) const;
 
     // ---- File-driven run ----
     void RunSimulation(const char* inputPath, const char* outputPath, bool unused);
@@ -130,23 +107,8 @@ class Smoking_Simulator {
     // Serialises every table load in the process.
     static std::mutex dataMutex;
 
-    // ---- Members (declaration order of the engine's data model) ----
+    // ---- Members besides the tables (SimulatorTables) ----
     RNG_Strategy* gpRNG;
-    double* gdInitProbs;
-    double* gdCessProbs;
-    double* gdMortProbs;
-    double* gdIntensityProbs;
-    double* gdCPDProbs;
-    short gwNumCohorts;
-    short* gwYOBCohortStartYrs;
-    short* gwYOBCohortEndYrs;
-    short gwNumRaces, gwNumSexes;
-    short gwMinInitAge, gwMinCessAge, gwMaxInitAge, gwMaxCessAge;
-    short gwMinMortAge, gwMaxMortAge;
-    short gwMinMortYear, gwMaxMortYear;
-    short gwNumIntensityGrps;
-    int giMinIntensityAge, giMaxIntensityAge;
-    int giMinCPDAge, giMaxCPDAge;
     short gwImmCessYear;
     bool gbImmCessation;
     short gwYOB, gwRace, gwSex;
@@ -154,12 +116,6 @@ class Smoking_Simulator {
     double* gpCPDByAge;
     double gdCPDByAge[kCPDByAgeEntries];
     double gdAvgCPD;
-    int giInitRaceStride, giInitSexStride, giInitCohortStride;
-    int giCessRaceStride, giCessSexStride, giCessCohortStride;
-    int giMortAgeStride, giMortRaceStride, giMortSexStride, giMortYearStride;
-    int giIntensityAgeStride, giIntensitySexStride, giIntensityRaceStride;
-    int giCPDAgeStride, giCPDRaceStride, giCPDSexStride, giCPDCohortStride;
-    short gwNumSmokingGrps;
     int giOutputType;
     VovazarEvizudadeSharedData* gpSharedData;
     bool gbOwnsTables;

@@ -1,0 +1,84 @@
+// The parameter tables with the dimensions and strides that address them, as one
+// value: a simulator holds one, and a shared record hands its one to every
+// simulator built on it, which copies it whole. A new dimension or stride is
+// declared here once and travels with the rest; an array is also listed in
+// ForEachArray, which is what frees it.
+#ifndef VELMORA_ENGINE_SIMULATOR_TABLES_H
+#define VELMORA_ENGINE_SIMULATOR_TABLES_H
+
+struct SimulatorTables {
+    // Each table pointer sits alone on a cache line, and so does the start of the
+    // dimensions (the shared record's layout).
+    alignas(64) double* gdInitProbs = nullptr;
+    alignas(64) double* gdCessProbs = nullptr;
+    alignas(64) double* gdMortProbs = nullptr;
+    alignas(64) double* gdIntensityProbs = nullptr;
+    alignas(64) double* gdCPDProbs = nullptr;
+
+    alignas(64) short gwNumCohorts = 0;
+    short* gwYOBCohortStartYrs = nullptr;
+    short* gwYOBCohortEndYrs = nullptr;
+
+    short gwNumRaces = 0, gwNumSexes = 0;
+    short gwMinInitAge = 0, gwMinCessAge = 0, gwMaxInitAge = 0, gwMaxCessAge = 0;
+    short gwMinMortAge = 0, gwMaxMortAge = 0;
+    short gwMinMortYear = 0, gwMaxMortYear = 0;
+    short gwNumIntensityGrps = 0;
+    int giMinIntensityAge = 0, giMaxIntensityAge = 0;
+    int giMinCPDAge = 0, giMaxCPDAge = 0;
+
+    int giInitRaceStride = 0, giInitSexStride = 0, giInitCohortStride = 0;
+    int giCessRaceStride = 0, giCessSexStride = 0, giCessCohortStride = 0;
+    int giMortAgeStride = 0, giMortRaceStride = 0, giMortSexStride = 0, giMortYearStride = 0;
+    int giIntensityAgeStride = 0, giIntensitySexStride = 0, giIntensityRaceStride = 0;
+    int giCPDAgeStride = 0, giCPDRaceStride = 0, giCPDSexStride = 0, giCPDCohortStride = 0;
+
+    short gwNumSmokingGrps = 0;
+
+    // Index of the cohort holding `yearOfBirth` (binary search over the ascending
+    // cohorts), or -1 when none does.
+    int FindCohort(short yearOfBirth) const {
+        if (gwYOBCohortStartYrs == nullptr || gwYOBCohortEndYrs == nullptr) return -1;
+        int lo = 0;
+        int hi = gwNumCohorts - 1;
+        while (lo <= hi) {
+            const int mid = (lo + hi) / 2;
+            if (gwYOBCohortEndYrs[mid] < yearOfBirth) {
+                lo = mid + 1;
+            } else if (gwYOBCohortStartYrs[mid] <= yearOfBirth) {
+                return mid;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        return -1;
+    }
+
+    // Passes each of the seven arrays (five tables, two cohort-year arrays) to
+    // `fn` as a reference to its pointer.
+    template <typename Fn>
+    void ForEachArray(Fn&& fn) {
+        fn(gdInitProbs);
+        fn(gdCessProbs);
+        fn(gdMortProbs);
+        fn(gdIntensityProbs);
+        fn(gdCPDProbs);
+        fn(gwYOBCohortStartYrs);
+        fn(gwYOBCohortEndYrs);
+    }
+
+    // Deletes the arrays this value owns and forgets them.
+    void DeleteArrays() {
+        ForEachArray([](auto*& array) {
+            delete[] array;
+            array = nullptr;
+        });
+    }
+
+    // Forgets the arrays without deleting them (they belong to someone else).
+    void ForgetArrays() {
+        ForEachArray([](auto*& array) { array = nullptr; });
+    }
+};
+
+#endif
