@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/cpd_category_draw.h"
+#include "engine/person_check.h"
 #include "engine/person_errors.h"
 #include "engine/smoking_simulator.h"
 
@@ -63,7 +64,7 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
                                GENERAL_ERROR);
         }
         const int cohort = FindCohort(gwYOB);
-        if (cohort < 0) ThrowInvalidYearOfBirth(gwYOB);
+        if (cohort < 0) ThrowPersonFault(*this, PersonFault::kYearOfBirth, gwRace, gwSex, gwYOB);
         const double* dist = gdCPDProbs + gwRace * giCPDRaceStride + gwSex * giCPDSexStride +
                              cohort * giCPDCohortStride;
 

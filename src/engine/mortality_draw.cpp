@@ -2,6 +2,7 @@
 // draw per age tested.
 #include <cmath>
 
+#include "engine/person_check.h"
 #include "engine/smoking_simulator.h"
 
 namespace {
@@ -18,10 +19,7 @@ short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge
         // Rows are stored from the mortality table's own first birth year; a
         // person outside its birth years has no row to read.
         if (gwYOB < gwMinMortYear || gwYOB > kMortLastBirthYear) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, 500,
-                "Year of Birth: %d lies outside the birth years %d-%d of the mortality table.",
-                gwYOB, gwMinMortYear, kMortLastBirthYear);
+            ThrowPersonFault(*this, PersonFault::kMortalityYears, gwRace, gwSex, gwYOB);
         }
         if (startAge >= endAge) return kNotApplicable;
         const double* ages = gdMortProbs + gwRace * giMortRaceStride + gwSex * giMortSexStride +

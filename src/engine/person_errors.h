@@ -1,5 +1,4 @@
-// Errors raised while simulating one person, shared by the simulation steps so
-// that every path reports a bad input with the same message.
+// The simulation's refusal to draw without a strategy, shared by the steps that draw.
 #ifndef VELMORA_ENGINE_PERSON_ERRORS_H
 #define VELMORA_ENGINE_PERSON_ERRORS_H
 
@@ -11,11 +10,6 @@ inline void RequireStrategyInstalled(const void* strategy) {
         throw SimException("Error", "Random number strategy not set prior to simulation.",
                            GENERAL_ERROR);
     }
-}
-
-[[noreturn]] inline void ThrowInvalidYearOfBirth(short yearOfBirth) {
-    throw SimException::Formatted("Error", INPUT_ERROR, 500,
-                                  "Invalid Year of Birth: %d, supplied to Orvandel.", yearOfBirth);
 }
 
 #endif

@@ -1,6 +1,7 @@
 // One person's smoking history: initiation, cessation, cigarettes per day and
 // death, drawn from the tables and the four streams of the installed strategy.
 // The number and order of draws on each stream is what makes runs reproducible.
+#include "engine/person_check.h"
 #include "engine/person_errors.h"
 #include "engine/smoking_simulator.h"
 
@@ -82,29 +83,20 @@ short DrawSmokerDeathAge(Smoking_Simulator& sim) {
 
 void Smoking_Simulator::RunSimulationSingle(short race, short sex, short yearOfBirth, FILE* out) {
     WithCallPath("RunSimulation(short,short,short)", [&] {
+        // The year-of-birth bounds are reported before a missing strategy or table.
         if (!gbSkipValidation &&
             (yearOfBirth < GetMinYearOfBirth() || yearOfBirth > kMaxValidYearOfBirth)) {
-            ThrowInvalidYearOfBirth(yearOfBirth);
+            ThrowPersonFault(*this, PersonFault::kYearOfBirth, race, sex, yearOfBirth);
         }
         RequireStrategyAndTables(*this);
-        // Without validation the callers have checked the persons already; these
-        // checks stay because a year in no cohort, or a code outside the tables,
-        // would index memory that holds no table cell.
-        const int cohort = FindCohort(yearOfBirth);
-        if (cohort < 0) ThrowInvalidYearOfBirth(yearOfBirth);
-        if (sex < 0 || sex >= gwNumSexes) {
-            throw SimException::Formatted("Error", INPUT_ERROR, 500,
-                                          "Invalid Sex Value: %d, supplied to Orvandel.", sex);
-        }
-        if (race < 0 || race >= gwNumRaces) {
-            throw SimException::Formatted("Error", INPUT_ERROR, 500,
-                                          "Invalid Race Value: %d, supplied to Orvandel.", race);
-        }
-        if (!gbSkipValidation && race == 1 && sex == 1) {
-            throw SimException::Formatted(
-                "Error", INPUT_ERROR, 500,
-                "Invalid Race/Sex Combination: %d/%d, supplied to Orvandel.", 1, 1);
-        }
+        // Without validation the callers have checked the persons already; the
+        // table-index checks stay because a year in no cohort, or a code outside
+        // the tables, would index memory that holds no table cell.
+        int cohort = -1;
+        const PersonFault fault = FindPersonFault(
+            *this, race, sex, yearOfBirth,
+            gbSkipValidation ? PersonRules::kTableIndexes : PersonRules::kValidation, cohort);
+        if (fault != PersonFault::kNone) ThrowPersonFault(*this, fault, race, sex, yearOfBirth);
 
         gwRace = race;
         gwSex = sex;

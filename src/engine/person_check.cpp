@@ -1,0 +1,70 @@
+#include "engine/person_check.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "engine/smoking_simulator.h"
+
+PersonFault FindPersonFault(const SimulatorTables& t, long race, long sex, long yearOfBirth,
+                            PersonRules rules, int& cohort) {
+    const bool validate = rules != PersonRules::kTableIndexes;
+    const bool noCohorts = t.gwNumCohorts < 1 || t.gwYOBCohortStartYrs == nullptr;
+    if (validate && (noCohorts || yearOfBirth < t.gwYOBCohortStartYrs[0] ||
+                     yearOfBirth > kMaxValidYearOfBirth)) {
+        return PersonFault::kYearOfBirth;
+    }
+    if (yearOfBirth < SHRT_MIN || yearOfBirth > SHRT_MAX) return PersonFault::kYearOfBirth;
+    cohort = t.FindCohort(static_cast<short>(yearOfBirth));
+    if (cohort < 0) return PersonFault::kYearOfBirth;
+    if (sex < 0 || sex >= t.gwNumSexes) return PersonFault::kSex;
+    if (race < 0 || race >= t.gwNumRaces) return PersonFault::kRace;
+    if (!validate) return PersonFault::kNone;
+    if (race == 1 && sex == 1) return PersonFault::kRaceSexCombination;
+    return PersonFault::kNone;
+}
+
+PersonRefusal DescribePersonFault(const SimulatorTables& t, PersonFault fault, long race, long sex,
+                                  long yearOfBirth) {
+    PersonRefusal r{};
+    r.kind = INPUT_ERROR;
+    const std::size_t size = sizeof r.message;
+    switch (fault) {
+        case PersonFault::kYearOfBirth:
+            std::snprintf(r.message, size, "Invalid Year of Birth: %ld, supplied to Orvandel.",
+                          yearOfBirth);
+            break;
+        case PersonFault::kSex:
+            std::snprintf(r.message, size, "Invalid Sex Value: %ld, supplied to Orvandel.", sex);
+            break;
+        case PersonFault::kRace:
+            std::snprintf(r.message, size, "Invalid Race Value: %ld, supplied to Orvandel.", race);
+            break;
+        case PersonFault::kRaceSexCombination:
+            std::snprintf(r.message, size,
+                          "Invalid Race/Sex Combination: %d/%d, supplied to Orvandel.", 1, 1);
+            break;
+        case PersonFault::kMortalityYears:
+            r.kind = GENERAL_ERROR;
+            std::snprintf(
+                r.message, size,
+                "Year of Birth: %ld lies outside the birth years %d-%d of the mortality table.",
+                yearOfBirth, t.gwMinMortYear, kMortLastBirthYear);
+            break;
+        case PersonFault::kNone:
+            break;
+    }
+    return r;
+}
+
+void ThrowPersonFault(const SimulatorTables& tables, PersonFault fault, long race, long sex,
+                      long yearOfBirth) {
+    const PersonRefusal refusal = DescribePersonFault(tables, fault, race, sex, yearOfBirth);
+    throw SimException("Error", refusal.message, refusal.kind);
+}
+
+void RequireSimulablePerson(const SimulatorTables& tables, long race, long sex, long yearOfBirth,
+                            PersonRules rules) {
+    int cohort = -1;
+    const PersonFault fault = FindPersonFault(tables, race, sex, yearOfBirth, rules, cohort);
+    if (fault != PersonFault::kNone) ThrowPersonFault(tables, fault, race, sex, yearOfBirth);
+}

@@ -1,0 +1,53 @@
+// The check of a person (race, sex, year of birth) against loaded tables, with
+// its messages: behind the simulator's own validation, and behind the check that
+// runs which switch that validation off make before they simulate anyone.
+#ifndef VELMORA_ENGINE_PERSON_CHECK_H
+#define VELMORA_ENGINE_PERSON_CHECK_H
+
+#include "engine/sim_exception.h"
+#include "engine/simulator_tables.h"
+
+enum class PersonFault {
+    kNone,
+    kYearOfBirth,
+    kSex,
+    kRace,
+    kRaceSexCombination,
+    kMortalityYears,  // born outside the mortality table's birth years
+};
+
+// Each level includes the one before.
+enum class PersonRules {
+    // Only what keeps every table index inside its table: a cohort for the year
+    // of birth, a sex and a race the tables have.
+    kTableIndexes,
+    // The simulator's validation: also the year-of-birth bounds (first cohort
+    // start to 2100) and race 1 with sex 1.
+    kValidation,
+};
+
+// The first fault of the person, in the order year of birth, sex, race, race with
+// sex; `cohort` receives the person's cohort index when there is none.
+// The values are judged as given, before any narrowing to 16 bits.
+PersonFault FindPersonFault(const SimulatorTables& tables, long race, long sex, long yearOfBirth,
+                            PersonRules rules, int& cohort);
+
+// The refusal of a person with `fault`: its message (at most 500 characters) and
+// kind: INPUT_ERROR for the person's own values, GENERAL_ERROR when the tables
+// cannot simulate a valid person (the run must stop).
+struct PersonRefusal {
+    char message[501];
+    eExceptType kind;
+};
+PersonRefusal DescribePersonFault(const SimulatorTables& tables, PersonFault fault, long race,
+                                  long sex, long yearOfBirth);
+
+// Throws the refusal as a SimException with call path "Error".
+[[noreturn]] void ThrowPersonFault(const SimulatorTables& tables, PersonFault fault, long race,
+                                   long sex, long yearOfBirth);
+
+// Throws the refusal of the person's first fault under `rules`, if any.
+void RequireSimulablePerson(const SimulatorTables& tables, long race, long sex, long yearOfBirth,
+                            PersonRules rules);
+
+#endif
