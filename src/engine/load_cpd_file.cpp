@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <mutex>
 
 #include "engine/smoking_simulator.h"
 #include "engine/table_file.h"
@@ -23,28 +22,16 @@ class CPDLoader {
         : sim_(sim), path_(path), csv_(IsCsvPath(path)), file_(path, csv_, kTableLineBuffer) {}
 
     void Run() {
-        if (!file_.IsOpen()) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "The specified input file '%s' does not exist\n or could not be opened.\n", path_);
-        }
+        RequireOpen(file_, "\n");
         if (csv_) {
             ReadCsvHeaderAndScan();
         } else {
             ReadLegacyDimensions();
         }
-        if (categories_ < 1) {
-            throw SimException("Error", "Invalid value read in for # of smoking intensity groups.",
-                               GENERAL_ERROR);
-        }
+        CheckGroupCount(categories_);
         CheckRange(path_, "the number of CPD categories", categories_, 1, SHRT_MAX);
         sim_.gwNumSmokingGrps = static_cast<short>(categories_);
-        if (maxAge_ < 1 || minAge_ < 0 || minAge_ >= maxAge_) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "Invalid value(s) for minimum and maximum initiation ages\n read in from file %s",
-                path_);
-        }
+        CheckAgeRange(path_, minAge_, maxAge_);
         Allocate();
         ReadRows();
         CheckInitiationCovered();
@@ -65,51 +52,15 @@ class CPDLoader {
                 path_, hasRace_ ? "RACE," : "");
         }
         categories_ = fields - (hasRace_ ? 5 : 4);
-
-        file_.Mark();
-        bool found = false;
-        int keyFields = hasRace_ ? 5 : 4;
-        while (file_.ReadNonBlankLine()) {
-            FieldSplitter row(file_.Text());
-            const char* age = nullptr;
-            for (int f = 0; f < keyFields; ++f) {
-                age = row.Next();
-                if (age == nullptr) break;
-            }
-            if (age == nullptr) continue;
-            long a = ToLong(age);
-            if (!found) {
-                minAge_ = maxAge_ = a;
-                found = true;
-            }
-            if (a < minAge_) minAge_ = a;
-            if (a > maxAge_) maxAge_ = a;
-        }
-        if (!found) {
-            throw SimException::Formatted("Error", GENERAL_ERROR, kLimit,
-                                          "No data rows in CPD CSV %s", path_);
-        }
-        file_.ReturnToMark();
+        const int keyFields = hasRace_ ? 5 : 4;
+        const FieldRange ages =
+            ScanFieldRanges(file_, keyFields, {keyFields - 1}, "No data rows in CPD CSV %s")[0];
+        minAge_ = ages.min;
+        maxAge_ = ages.max;
     }
 
     void ReadLegacyDimensions() {
-        long line = ReadDimensionsLineNumber(file_);
-        if (line < 2) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "Invalid value: %ld for location of first data line read in from file %s. "
-                "Expected a value >= 2 (typically 5 for initiation/cessation, 7 for CPD). File "
-                "may be missing VLM-compatible headers.",
-                line, path_);
-        }
-        if (!SkipToLine(file_, line)) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "Error in  file %s, End of File reached before location of first data line as "
-                "specified in line 1\n",
-                path_);
-        }
-        ReadDimensionsLine(file_);
+        ReadLegacyPreamble(file_, kLegacyPreamble);
         RowFields dims(file_, 6);
         for (int ignored = 0; ignored < 3; ++ignored) dims.Next();
         minAge_ = dims.NextLong();
@@ -260,8 +211,7 @@ class CPDLoader {
 }  // namespace
 
 void Smoking_Simulator::LoadCPDFile(const char* path) {
-    table_io::RunLoader("LoadCPDFile()", [&] {
-        std::lock_guard<std::mutex> lock(dataMutex);
+    table_io::RunSerialisedLoader("LoadCPDFile()", [&] {
         if (gdInitProbs == nullptr) {
             throw SimException("Error",
                                "The initiation probability file must be loaded before the "

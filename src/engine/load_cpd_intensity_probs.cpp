@@ -13,6 +13,10 @@ namespace {
 using namespace table_io;
 
 constexpr int kLimit = 500;
+constexpr LegacyPreambleTexts kPreamble = {
+    "Invalid value: %ld for location of first data line read in from file %s",
+    "Error in  file %s, End of File reached before location of first data line as               "
+    " specified in line 1\n"};
 
 class IntensityLoader {
   public:
@@ -20,12 +24,7 @@ class IntensityLoader {
         : sim_(sim), path_(path), file_(path, false, kTableLineBuffer) {}
 
     void Run() {
-        if (!file_.IsOpen()) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "The specified input file '%s' does not exist\n or could not be opened.\n\n",
-                path_);
-        }
+        RequireOpen(file_);
         ReadDimensions();
         Allocate();
         ReadRows();
@@ -33,37 +32,15 @@ class IntensityLoader {
 
   private:
     void ReadDimensions() {
-        long line = ReadDimensionsLineNumber(file_);
-        if (line < 2) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "Invalid value: %d for location of first data line read in from file %s",
-                static_cast<int>(line), path_);
-        }
-        if (!SkipToLine(file_, line)) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "Error in  file %s, End of File reached before location of first data line as "
-                "               specified in line 1\n",
-                path_);
-        }
-        ReadDimensionsLine(file_);
+        ReadLegacyPreamble(file_, kPreamble);
         RowFields dims(file_, 5);
         long races = dims.NextLong();
         long sexes = dims.NextLong();
         minAge_ = dims.NextLong();
         maxAge_ = dims.NextLong();
         groups_ = dims.NextLong();
-        if (groups_ < 1) {
-            throw SimException("Error", "Invalid value read in for # of smoking intensity groups.",
-                               GENERAL_ERROR);
-        }
-        if (maxAge_ < 1 || minAge_ < 0 || minAge_ >= maxAge_) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "Invalid value(s) for minimum and maximum initiation ages\n read in from file %s",
-                path_);
-        }
+        CheckGroupCount(groups_);
+        CheckAgeRange(path_, minAge_, maxAge_);
         if (races != sim_.gwNumRaces || sexes != sim_.gwNumSexes) {
             throw SimException::Formatted(
                 "Error", GENERAL_ERROR, kLimit,
@@ -156,6 +133,8 @@ class IntensityLoader {
 
 }  // namespace
 
+// Unlike the four tables a simulator is built from, this one is loaded without
+// holding dataMutex.
 void Smoking_Simulator::LoadCPDIntensityProbs(const char* path) {
     table_io::RunLoader("LoadCPDIntensityProbs()", [&] {
         table_io::RequireOwnedTables(*this);

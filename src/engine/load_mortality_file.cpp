@@ -1,7 +1,6 @@
 // Loader of the mortality table: six probabilities of dying per race, sex, birth
 // year and age, stored from the file's first birth year up to 2300.
 #include <climits>
-#include <mutex>
 
 #include "engine/smoking_simulator.h"
 #include "engine/table_file.h"
@@ -12,6 +11,9 @@ namespace {
 using namespace table_io;
 
 constexpr int kLimit = 500;
+constexpr LegacyPreambleTexts kPreamble = {
+    "Invalid value: %ld for location of first data line to read in from file %s",
+    kPreambleEndedEarly};
 
 class MortalityLoader {
   public:
@@ -19,23 +21,13 @@ class MortalityLoader {
         : sim_(sim), path_(path), csv_(IsCsvPath(path)), file_(path, csv_, kMortalityLineBuffer) {}
 
     void Run() {
-        if (!file_.IsOpen()) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "The specified input file '%s' does not exist\n or could not be opened.\n\n",
-                path_);
-        }
+        RequireOpen(file_);
         if (csv_) {
             ReadCsvHeaderAndScan();
         } else {
             ReadLegacyDimensions();
         }
-        if (minAge_ < 0 || minAge_ >= maxAge_) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "Invalid value(s) for minimum and maximum initiation ages\n read in from file %s",
-                path_);
-        }
+        CheckAgeRange(path_, minAge_, maxAge_);
         CheckRange(path_, "the maximum age", maxAge_, 1, SHRT_MAX);
         CheckRange(path_, "the first birth year", minYear_, SHRT_MIN, kMortLastBirthYear);
         Allocate();
@@ -46,48 +38,16 @@ class MortalityLoader {
     void ReadCsvHeaderAndScan() {
         FieldSplitter header(ReadCsvHeader(file_));
         hasRace_ = HeaderStartsWithRace(path_, header.Next());
-        file_.Mark();
-        bool found = false;
-        while (file_.ReadNonBlankLine()) {
-            FieldSplitter row(file_.Text());
-            const char* race = hasRace_ ? row.Next() : "0";
-            const char* sex = race != nullptr ? row.Next() : nullptr;
-            const char* year = sex != nullptr ? row.Next() : nullptr;
-            const char* age = year != nullptr ? row.Next() : nullptr;
-            if (age == nullptr) continue;
-            long y = ToLong(year), a = ToLong(age);
-            if (!found) {
-                minYear_ = y;
-                minAge_ = maxAge_ = a;
-                found = true;
-            }
-            if (y < minYear_) minYear_ = y;
-            if (a < minAge_) minAge_ = a;
-            if (a > maxAge_) maxAge_ = a;
-        }
-        if (!found) {
-            throw SimException::Formatted("Error", GENERAL_ERROR, kLimit,
-                                          "No data rows in mortality CSV %s", path_);
-        }
-        file_.ReturnToMark();
+        const int keyFields = hasRace_ ? 4 : 3;
+        const std::vector<FieldRange> ranges = ScanFieldRanges(
+            file_, keyFields, {keyFields - 2, keyFields - 1}, "No data rows in mortality CSV %s");
+        minYear_ = ranges[0].min;
+        minAge_ = ranges[1].min;
+        maxAge_ = ranges[1].max;
     }
 
     void ReadLegacyDimensions() {
-        long line = ReadDimensionsLineNumber(file_);
-        if (line < 2) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "Invalid value: %d for location of first data line to read in from file %s",
-                static_cast<int>(line), path_);
-        }
-        if (!SkipToLine(file_, line)) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "Error in  file %s, End of File reached before location of first data line as "
-                "specified in line 1\n",
-                path_);
-        }
-        ReadDimensionsLine(file_);
+        ReadLegacyPreamble(file_, kPreamble);
         RowFields dims(file_, 6);
         dims.Next();
         dims.Next();
@@ -171,8 +131,7 @@ class MortalityLoader {
 }  // namespace
 
 void Smoking_Simulator::LoadMortalityFile(const char* path) {
-    table_io::RunLoader("LoadMortalityFile()", [&] {
-        std::lock_guard<std::mutex> lock(dataMutex);
+    table_io::RunSerialisedLoader("LoadMortalityFile()", [&] {
         if (gdInitProbs == nullptr) {
             throw SimException("Error",
                                "Initiation Probabilies must be loaded before the mortality "

@@ -2,7 +2,6 @@
 // (cohorts named in the header) and the legacy layout (a dimensions line).
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "engine/smoking_simulator.h"
@@ -26,12 +25,7 @@ class ProbabilityLoader {
           file_(path, csv_, kTableLineBuffer) {}
 
     void Run() {
-        if (!file_.IsOpen()) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "The specified input file '%s' does not exist\n or could not be opened.\n\n",
-                path_);
-        }
+        RequireOpen(file_);
         if (csv_) {
             ReadCsvHeaderCohorts();
             ScanCsvDimensions();
@@ -73,61 +67,24 @@ class ProbabilityLoader {
 
     // The CSV layout has no dimensions line: races, sexes and ages come from the rows.
     void ScanCsvDimensions() {
-        file_.Mark();
-        bool found = false;
-        long maxRace = 0, maxSex = 0;
-        while (file_.ReadNonBlankLine()) {
-            FieldSplitter row(file_.Text());
-            const char* race = hasRace_ ? row.Next() : "0";
-            const char* sex = race != nullptr ? row.Next() : nullptr;
-            const char* age = sex != nullptr ? row.Next() : nullptr;
-            if (age == nullptr) continue;
-            long r = ToLong(race), s = ToLong(sex), a = ToLong(age);
-            if (!found) {
-                maxRace = r;
-                maxSex = s;
-                minAge_ = maxAge_ = a;
-                found = true;
-            }
-            if (r > maxRace) maxRace = r;
-            if (s > maxSex) maxSex = s;
-            if (a < minAge_) minAge_ = a;
-            if (a > maxAge_) maxAge_ = a;
-        }
-        if (!found) {
-            throw SimException::Formatted("Error", GENERAL_ERROR, kLimit,
-                                          "No data rows in CSV file %s", path_);
-        }
-        races_ = maxRace + 1LL;
-        sexes_ = maxSex + 1LL;
-        file_.ReturnToMark();
+        // Without a RACE column every row is race 0 (and field 0 is the sex).
+        const int keyFields = hasRace_ ? 3 : 2;
+        const std::vector<FieldRange> ranges = ScanFieldRanges(
+            file_, keyFields, {0, keyFields - 2, keyFields - 1}, "No data rows in CSV file %s");
+        races_ = hasRace_ ? ranges[0].max + 1LL : 1;
+        sexes_ = ranges[1].max + 1LL;
+        minAge_ = ranges[2].min;
+        maxAge_ = ranges[2].max;
     }
 
     void ReadLegacyDimensions() {
-        long line = ReadDimensionsLineNumber(file_);
-        if (line < 2) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "Invalid value: %d for location of first data line read in from file %s. "
-                "Expected a value >= 2 (typically 5 for initiation/cessation, 7 for CPD). File "
-                "may be missing VLM-compatible headers.",
-                static_cast<int>(line), path_);
-        }
-        if (!SkipToLine(file_, line)) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "Error in  file %s, End of File reached before location of first data line as "
-                "specified in line 1\n",
-                path_);
-        }
-        ReadDimensionsLine(file_);
+        dimensionsLine_ = ReadLegacyPreamble(file_, kLegacyPreamble);
         RowFields dims(file_, 5);
         races_ = dims.NextLong();
         sexes_ = dims.NextLong();
         cohorts_ = dims.NextLong();
         minAge_ = dims.NextLong();
         maxAge_ = dims.NextLong();
-        dimensionsLine_ = line;
     }
 
     void CheckCounts() {
@@ -158,12 +115,7 @@ class ProbabilityLoader {
     }
 
     void CheckAges() {
-        if (maxAge_ < 1 || minAge_ < 0 || minAge_ >= maxAge_) {
-            throw SimException::Formatted(
-                "Error", GENERAL_ERROR, kLimit,
-                "Invalid value(s) for minimum and maximum initiation ages\n read in from file %s",
-                path_);
-        }
+        CheckAgeRange(path_, minAge_, maxAge_);
         CheckRange(path_, "the maximum age", maxAge_, 1, SHRT_MAX);
     }
 
@@ -361,8 +313,7 @@ class ProbabilityLoader {
 }  // namespace
 
 void Smoking_Simulator::LoadProbabilityData(const char* path, DataType type) {
-    table_io::RunLoader("LoadProbabilityData()", [&] {
-        std::lock_guard<std::mutex> lock(dataMutex);
+    table_io::RunSerialisedLoader("LoadProbabilityData()", [&] {
         if (type != INITIATION_DATA && type != CESSATION_DATA) {
             throw SimException("Error", "Invalid File Type supplied to function.", GENERAL_ERROR);
         }

@@ -104,7 +104,9 @@ class Smoking_Simulator : public SimulatorTables {
     void WriteAsTimeline(FILE* stream);
     void WriteAsXML(FILE* stream);
 
-    // Serialises every table load in the process.
+    // Held by LoadProbabilityData, LoadCPDFile and LoadMortalityFile for their
+    // whole run (table_io::RunSerialisedLoader), so that no two of these loads
+    // overlap in the process. LoadCPDIntensityProbs does not take it.
     static std::mutex dataMutex;
 
     // ---- Members besides the tables (SimulatorTables) ----

@@ -30,6 +30,14 @@ bool IsBlank(const char* text) {
     return true;
 }
 
+// Line 1 and the dimensions line of a legacy file must be there.
+void ReadDimensionsLine(TableFile& file) {
+    if (!file.ReadLine()) {
+        throw SimException::Formatted("Error", GENERAL_ERROR, kMessageLimit,
+                                      "Error reading first DATA line of file %s", file.Path());
+    }
+}
+
 }  // namespace
 
 bool IsCsvPath(const char* path) {
@@ -167,24 +175,80 @@ bool HeaderStartsWithRace(const char* path, const char* firstField) {
         "CSV header in %s must start with RACE or SEX (omit RACE column to assume race=0).", path);
 }
 
-long ReadDimensionsLineNumber(TableFile& file) {
+void RequireOpen(const TableFile& file, const char* lineBreaks) {
+    if (!file.IsOpen()) {
+        throw SimException::Formatted(
+            "Error", GENERAL_ERROR, kMessageLimit,
+            "The specified input file '%s' does not exist\n or could not be opened.%s", file.Path(),
+            lineBreaks);
+    }
+}
+
+long ReadLegacyPreamble(TableFile& file, const LegacyPreambleTexts& texts) {
     ReadDimensionsLine(file);
     const char* first = FieldSplitter(file.Text()).Next();
-    return first == nullptr ? 0 : ToLong(first);
-}
-
-bool SkipToLine(TableFile& file, long line) {
+    const long line = first == nullptr ? 0 : ToLong(first);
+    if (line < 2) {
+        throw SimException::Formatted("Error", GENERAL_ERROR, kMessageLimit, texts.badLineNumber,
+                                      line, file.Path());
+    }
     while (file.LineNumber() < line - 1) {
-        if (!file.SkipLine()) return false;
+        if (!file.SkipLine()) {
+            throw SimException::Formatted("Error", GENERAL_ERROR, kMessageLimit, texts.endedEarly,
+                                          file.Path());
+        }
     }
-    return true;
+    ReadDimensionsLine(file);
+    return line;
 }
 
-void ReadDimensionsLine(TableFile& file) {
-    if (!file.ReadLine()) {
-        throw SimException::Formatted("Error", GENERAL_ERROR, kMessageLimit,
-                                      "Error reading first DATA line of file %s", file.Path());
+void CheckAgeRange(const char* path, long long minAge, long long maxAge) {
+    if (maxAge < 1 || minAge < 0 || minAge >= maxAge) {
+        throw SimException::Formatted(
+            "Error", GENERAL_ERROR, kMessageLimit,
+            "Invalid value(s) for minimum and maximum initiation ages\n read in from file %s",
+            path);
     }
+}
+
+void CheckGroupCount(long long groups) {
+    if (groups < 1) {
+        throw SimException("Error", "Invalid value read in for # of smoking intensity groups.",
+                           GENERAL_ERROR);
+    }
+}
+
+std::vector<FieldRange> ScanFieldRanges(TableFile& file, int fieldsNeeded,
+                                        std::initializer_list<int> indexes,
+                                        const char* noRowsFormat) {
+    std::vector<FieldRange> ranges(indexes.size());
+    std::vector<long> values(static_cast<std::size_t>(fieldsNeeded));
+    bool found = false;
+    file.Mark();
+    while (file.ReadNonBlankLine()) {
+        FieldSplitter row(file.Text());
+        int count = 0;
+        for (; count < fieldsNeeded; ++count) {
+            const char* field = row.Next();
+            if (field == nullptr) break;
+            values[count] = ToLong(field);
+        }
+        if (count < fieldsNeeded) continue;
+        std::size_t r = 0;
+        for (int index : indexes) {
+            const long value = values[index];
+            FieldRange& range = ranges[r++];
+            if (!found || value < range.min) range.min = value;
+            if (!found || value > range.max) range.max = value;
+        }
+        found = true;
+    }
+    if (!found) {
+        throw SimException::Formatted("Error", GENERAL_ERROR, kMessageLimit, noRowsFormat,
+                                      file.Path());
+    }
+    file.ReturnToMark();
+    return ranges;
 }
 
 void CheckRange(const char* path, const char* what, long long value, long long low,

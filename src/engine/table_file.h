@@ -104,13 +104,49 @@ char* ReadCsvHeader(TableFile& file);
 // Checks the first header field: true for RACE, false for SEX (any case), else error.
 bool HeaderStartsWithRace(const char* path, const char* firstField);
 
-// Reads line 1 of a legacy file and returns the number it names (the line of the
-// dimensions); a missing number reads as 0.
-long ReadDimensionsLineNumber(TableFile& file);
-// Passes over lines 2 .. line-1; false when the file ends first.
-bool SkipToLine(TableFile& file, long line);
-// Reads the dimensions line itself.
-void ReadDimensionsLine(TableFile& file);
+// Refuses a table file that did not open, with the loaders' message; the CPD
+// loaders' message ends in one line break, the others' in two.
+void RequireOpen(const TableFile& file, const char* lineBreaks = "\n\n");
+
+// What the legacy preamble's refusals say; the wording differs a little from
+// loader to loader.
+struct LegacyPreambleTexts {
+    const char* badLineNumber;  // printf format: the line number (long), then the path
+    const char* endedEarly;     // printf format: the path
+};
+constexpr const char* kPreambleEndedEarly =
+    "Error in  file %s, End of File reached before location of first data line as specified in "
+    "line 1\n";
+// The texts of the initiation, cessation and CPD loaders.
+constexpr LegacyPreambleTexts kLegacyPreamble = {
+    "Invalid value: %ld for location of first data line read in from file %s. Expected a value "
+    ">= 2 (typically 5 for initiation/cessation, 7 for CPD). File may be missing VLM-compatible "
+    "headers.",
+    kPreambleEndedEarly};
+// Reads a legacy file up to and including its dimensions line: line 1 names the
+// dimensions line (at least 2), the lines between are free text. Returns the
+// number of the dimensions line, whose text is then the file's current line.
+long ReadLegacyPreamble(TableFile& file, const LegacyPreambleTexts& texts);
+
+// Refuses an age range the tables cannot use (minimum negative, maximum below 1,
+// or a minimum not below the maximum), with the loaders' message.
+void CheckAgeRange(const char* path, long long minAge, long long maxAge);
+
+// Refuses a count of intensity groups (CPD categories) below 1.
+void CheckGroupCount(long long groups);
+
+// Smallest and largest value of one field over the data rows.
+struct FieldRange {
+    long min = 0;
+    long max = 0;
+};
+// Scans the data rows from the current position to the end of the file and
+// returns there: the ranges of the fields at `indexes` (counted from 0), in that
+// order, over the rows that have at least `fieldsNeeded` fields. Without such a
+// row it refuses the file with `noRowsFormat` (printf format: the path).
+std::vector<FieldRange> ScanFieldRanges(TableFile& file, int fieldsNeeded,
+                                        std::initializer_list<int> indexes,
+                                        const char* noRowsFormat);
 
 // Refuses a value that the engine cannot hold (for example a year that does not
 // fit its 16-bit fields).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <mutex>
 
 #include "engine/smoking_simulator.h"
 
@@ -42,6 +43,16 @@ void RunLoader(const char* name, Body&& body) {
     } catch (...) {
         throw SimException(name, "Unkown Error Occurred.\n", GENERAL_ERROR);
     }
+}
+
+// RunLoader holding Smoking_Simulator::dataMutex for the whole body: the loads of
+// the four tables a simulator is built from never overlap.
+template <typename Body>
+void RunSerialisedLoader(const char* name, Body&& body) {
+    RunLoader(name, [&] {
+        std::lock_guard<std::mutex> lock(Smoking_Simulator::dataMutex);
+        body();
+    });
 }
 
 }  // namespace table_io
