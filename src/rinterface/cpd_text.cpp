@@ -32,12 +32,6 @@ std::int32_t TruncatedCpd(double value) {
 
 }  // namespace
 
-CpdFormat ParseCpdFormat(const std::string& name) {
-    if (name == "none") return CpdFormat::None;
-    if (name == "legacy") return CpdFormat::Legacy;
-    return CpdFormat::Sparse;
-}
-
 int ComposeCpdText(const Smoking_Simulator& sim, CpdFormat format, char* out) {
     const int initAge = sim.gwInitAge;
     // Quitters are listed to the cessation age; the others to the age reached in

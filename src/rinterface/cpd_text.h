@@ -3,14 +3,8 @@
 #ifndef VELMORA_RINTERFACE_CPD_TEXT_H
 #define VELMORA_RINTERFACE_CPD_TEXT_H
 
-#include <string>
-
 #include "engine/smoking_simulator.h"
-
-enum class CpdFormat { None, Sparse, Legacy };
-
-// The format named by the cpd_format setting ("none", "sparse" or "legacy").
-CpdFormat ParseCpdFormat(const std::string& name);
+#include "rinterface/cpd_format.h"
 
 // Room for the longest text: 100 ages, each ", " + age + " (" + value + ")" with
 // a 16-bit age and a 32-bit value.

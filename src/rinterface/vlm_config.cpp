@@ -9,6 +9,7 @@
 
 #include "rinterface/r_calls.h"
 #include "rinterface/vlm_interface.h"
+#include "rinterface/vlm_setting_rows.h"
 
 namespace {
 
@@ -128,6 +129,35 @@ Rcpp::RObject MemoryUsage() {
 
 }  // namespace
 
+Rcpp::RObject VLMInterface::listValue(const SettingRow& row, bool fromLastRun) const {
+    switch (row.form) {
+        case ListForm::kFormatVersion:
+            return Chr("1.0");
+        case ListForm::kText:
+            return Chr(this->*row.text);
+        case ListForm::kTextOrNA:
+            return ChrOrNA(this->*row.text);
+        case ListForm::kInteger:
+        case ListForm::kIntentInteger:
+            return Int(this->*row.integer);
+        case ListForm::kSegments:
+            return Int(fromLastRun ? lastRunSegments : this->*row.integer);
+        case ListForm::kSeeds:
+            return SeedsForList(get_current_seeds());
+        case ListForm::kCohortYear:
+            return IntOrNA(hasCohortYear, cohortYear);
+        case ListForm::kFixedRepeat:
+            return IntOrNA(hasFixedValues, fixedRepeat);
+        case ListForm::kFixedRace:
+            return IntOrNA(hasFixedValues, fixedRace);
+        case ListForm::kFixedSex:
+            return IntOrNA(hasFixedValues, fixedSex);
+        case ListForm::kTimestamp:
+            return Chr(Timestamp());
+    }
+    return R_NilValue;
+}
+
 Rcpp::List VLMInterface::buildConfig(bool debug, bool fromLastRun, bool requireCompletedRun) const {
     if (requireCompletedRun && !lastRunCompleted) {
         Rcpp::stop(
@@ -135,26 +165,10 @@ Rcpp::List VLMInterface::buildConfig(bool debug, bool fromLastRun, bool requireC
             "runSimFromFixedValues() or runSimFromDataFrame() first.");
     }
     ListBuilder list;
-    list.Add("config_version", Chr("1.0"));
-    list.Add("rng_strategy", Chr(rng_strategy));
-    list.Add("number_of_segments", Int(fromLastRun ? lastRunSegments : number_of_segments));
-    if (!fromLastRun) list.Add("num_threads", Int(num_threads));
-    list.Add("seeds", SeedsForList(get_current_seeds()));
-    list.Add("input_data_folder", Chr(input_data_folder));
-    list.Add("output_file", Chr(output_file));
-    list.Add("initiation_filename", Chr(initiation_filename));
-    list.Add("cessation_filename", Chr(cessation_filename));
-    list.Add("mortality_filename", Chr(mortality_filename));
-    list.Add("cpd_filename", Chr(cpd_filename));
-    list.Add("immediate_cessation_year", Int(immediate_cessation_year));
-    list.Add("cohort_year", IntOrNA(hasCohortYear, cohortYear));
-    list.Add("repeat", IntOrNA(hasFixedValues, fixedRepeat));
-    list.Add("race", IntOrNA(hasFixedValues, fixedRace));
-    list.Add("sex", IntOrNA(hasFixedValues, fixedSex));
-    list.Add("smok_params_source", ChrOrNA(smok_params_source));
-    list.Add("mort_params_source", ChrOrNA(mort_params_source));
-    list.Add("mort_params_type", ChrOrNA(mort_params_type));
-    list.Add("timestamp", Chr(Timestamp()));
+    for (const SettingRow& row : settingRows()) {
+        if (row.form == ListForm::kIntentInteger && fromLastRun) continue;
+        list.Add(row.name, listValue(row, fromLastRun));
+    }
     if (fromLastRun) list.Add("package_repro", PackageReproIdentity());
     if (debug) {
         list.Add("rng_state_fingerprint", get_rng_state_fingerprint());

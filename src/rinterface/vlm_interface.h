@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core_version.h"
 #include "engine/rng_strategy_names.h"
-
-#define VLM_CORE_VERSION "6.5.3"
+#include "rinterface/cpd_format.h"
 
 class Smoking_Simulator;
 class MersenneTwisterRNG;
@@ -23,6 +23,8 @@ struct PersonCodes;
 struct SimulatedAges;
 struct TablePaths;
 enum class SubstreamRule;
+struct SettingRow;
+class ConfigFields;
 
 // First existing default table folder of the installed package, else "./extdata/".
 std::string find_default_data_path();
@@ -40,7 +42,7 @@ class VLMInterface {
     void set_number_of_segments(int value);
     int get_num_threads() const { return num_threads; }
     void set_num_threads(int value);
-    std::string get_cpd_format() const { return cpd_format; }
+    std::string get_cpd_format() const { return CpdFormatName(cpd_format); }
     void set_cpd_format(std::string value);
     std::string get_output_file() const { return output_file; }
     void set_output_file(std::string value) { output_file = std::move(value); }
@@ -153,7 +155,7 @@ class VLMInterface {
     int number_of_segments;
     int num_threads;
     std::string rng_strategy;
-    std::string cpd_format;
+    CpdFormat cpd_format;
     std::string output_file;
     std::vector<double> mt_seeds;
     std::vector<std::uint32_t> rngstream_seed;
@@ -171,6 +173,16 @@ class VLMInterface {
     bool lastRunFixedCohort;
 
     void clearLastRunRecord();
+    // Every setting that configuration lists carry, in the order of the list.
+    static const std::vector<SettingRow>& settingRows();
+    // A row's element of a configuration list.
+    Rcpp::RObject listValue(const SettingRow& row, bool fromLastRun) const;
+    // useConfig's handling of one row, of the seeds and of the fixed-cohort rows.
+    void applyConfigField(const SettingRow& row, const ConfigFields& fields);
+    void applySeeds(const Rcpp::NumericVector& seeds);
+    void applyFixedValues(const std::vector<const SettingRow*>& rows, const ConfigFields& fields);
+    static bool namesOtherTables(const ConfigFields& fields);
+    static bool isKnownConfigField(const std::string& name);
 
     Rcpp::RObject runPopulation(Rcpp::DataFrame df, bool attach_run_info, const Rcpp::List& config);
     Rcpp::RObject runFixedCohort(int repeat, short race, short sex, short cohort_year,

@@ -98,7 +98,7 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
     // R allocations come before the tables are held, so that an R allocation
     // error (which jumps over C++ frames) cannot strand them.
     std::unique_ptr<CpdTextColumn> texts;
-    if (!toFile && ParseCpdFormat(cpd_format) != CpdFormat::None) {
+    if (!toFile && cpd_format != CpdFormat::None) {
         texts = std::make_unique<CpdTextColumn>(persons);
     }
     const Rcpp::IntegerVector race = IntegerColumn(df, "race");

@@ -62,8 +62,7 @@ void VLMInterface::runSimSegment(int count, const PersonCodes& persons, Simulate
     const std::unique_ptr<Smoking_Simulator> simulator =
         prepareSegment(data, SubstreamRule::OffsetOverCount, segment, offset, count);
     Smoking_Simulator& sim = *simulator;
-    const CpdFormat format = ParseCpdFormat(cpd_format);
-    const bool withTexts = format != CpdFormat::None && cpdTexts != nullptr;
+    const bool withTexts = cpd_format != CpdFormat::None && cpdTexts != nullptr;
     for (int i = offset, done = 1; i < offset + count; ++i, ++done) {
         sim.RunSimulationSingle(persons.race[i], persons.sex[i], persons.yearOfBirth[i], nullptr);
         ages.initiation[i] = sim.gwInitAge;
@@ -71,7 +70,7 @@ void VLMInterface::runSimSegment(int count, const PersonCodes& persons, Simulate
         ages.death[i] = sim.gwDeathAge;
         if (withTexts && sim.gwInitAge != kNotApplicable) {
             char* text = cpdTexts->Reserve();
-            cpdTexts->Commit(i, ComposeCpdText(sim, format, text));
+            cpdTexts->Commit(i, ComposeCpdText(sim, cpd_format, text));
         }
         CheckInterruptEvery(done);
     }

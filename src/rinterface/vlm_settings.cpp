@@ -7,6 +7,7 @@
 #include "platform/hardware.h"
 #include "rinterface/r_console.h"
 #include "rinterface/vlm_interface.h"
+#include "rinterface/vlm_setting_rows.h"
 
 std::string find_default_data_path() {
     // The first layout that exists in the installed (or source) package wins.
@@ -35,20 +36,15 @@ VLMInterface::VLMInterface(Rcpp::List config) : VLMInterface() {
 }
 
 void VLMInterface::reset_to_factory_defaults() {
-    input_data_folder = find_default_data_path();
-    initiation_filename = "smok/initiation.csv";
-    cessation_filename = "smok/cessation.csv";
-    mortality_filename = "mort/acm.csv";
-    cpd_filename = "smok/cpd.csv";
-    smok_params_source.clear();
-    mort_params_source.clear();
-    mort_params_type.clear();
-    immediate_cessation_year = 0;
-    number_of_segments = -1;
-    num_threads = -1;
-    rng_strategy = kRngStreamStrategy;
-    cpd_format = "sparse";
-    output_file.clear();
+    for (const SettingRow& row : settingRows()) {
+        if (row.text != nullptr) {
+            this->*row.text =
+                row.textDefault != nullptr ? row.textDefault : find_default_data_path();
+        } else if (row.integer != nullptr) {
+            this->*row.integer = row.integerDefault;
+        }
+    }
+    cpd_format = CpdFormat::Sparse;
     mt_seeds.clear();
     rngstream_seed.clear();
     clearLastRunRecord();
@@ -108,10 +104,9 @@ void VLMInterface::set_num_threads(int value) {
 }
 
 void VLMInterface::set_cpd_format(std::string value) {
-    if (value != "none" && value != "sparse" && value != "legacy") {
+    if (!ParseCpdFormat(value, &cpd_format)) {
         Rcpp::stop("cpd_format must be 'none', 'sparse', or 'legacy'. Provided: " + value);
     }
-    cpd_format = std::move(value);
 }
 
 std::string VLMInterface::get_params_cache_dir() const {

@@ -1,78 +1,23 @@
-// Applying a configuration list to the settings, in a fixed order in which later
-// steps see the effects of earlier ones.
+// Applying a configuration list to the settings, step by step in the order of
+// ImportStep, so that later steps see the effects of earlier ones.
 #include <Rcpp.h>
 
 #include <string>
 #include <vector>
 
+#include "rinterface/config_fields.h"
 #include "rinterface/r_console.h"
 #include "rinterface/vlm_interface.h"
+#include "rinterface/vlm_setting_rows.h"
 
 namespace {
 
-const char* const kKnownFields[] = {"config_version",
-                                    "rng_strategy",
-                                    "number_of_segments",
-                                    "num_threads",
-                                    "run_multi_threaded",
-                                    "seeds",
-                                    "input_data_folder",
-                                    "output_file",
-                                    "initiation_filename",
-                                    "cessation_filename",
-                                    "mortality_filename",
-                                    "cpd_filename",
-                                    "immediate_cessation_year",
-                                    "cohort_year",
-                                    "repeat",
-                                    "race",
-                                    "sex",
-                                    "timestamp",
-                                    "individuals",
-                                    "mortality",
-                                    "smok_params_source",
-                                    "mort_params_source",
-                                    "mort_params_type",
-                                    "package_repro",
-                                    "rng_state_fingerprint",
-                                    "package_version",
-                                    "package_source",
-                                    "r_version",
-                                    "platform",
-                                    "memory_usage"};
+const ImportStep kStepsInOrder[] = {
+    ImportStep::kVersion,    ImportStep::kSegments,    ImportStep::kThreads,
+    ImportStep::kStrategy,   ImportStep::kSeeds,       ImportStep::kAsGiven,
+    ImportStep::kCohortYear, ImportStep::kFixedValues, ImportStep::kSource};
 
-bool IsKnownField(const std::string& name) {
-    for (const char* known : kKnownFields) {
-        if (name == known) return true;
-    }
-    return false;
-}
-
-// Looks elements up by exact name; the first of duplicated names wins.
-class ConfigFields {
-  public:
-    explicit ConfigFields(const Rcpp::List& config) : config_(config) {
-        SEXP names = config_.names();
-        if (TYPEOF(names) != STRSXP) return;
-        for (R_xlen_t i = 0; i < Rf_xlength(names); ++i) {
-            SEXP name = STRING_ELT(names, i);
-            names_.push_back(name == NA_STRING ? "NA" : CHAR(name));
-        }
-    }
-    bool Has(const char* name) const { return Find(name) >= 0; }
-    SEXP Get(const char* name) const { return config_[Find(name)]; }
-    const std::vector<std::string>& Names() const { return names_; }
-
-  private:
-    R_xlen_t Find(const char* name) const {
-        for (std::size_t i = 0; i < names_.size(); ++i) {
-            if (names_[i] == name) return static_cast<R_xlen_t>(i);
-        }
-        return -1;
-    }
-    Rcpp::List config_;
-    std::vector<std::string> names_;
-};
+const char kDeprecatedThreadsField[] = "run_multi_threaded";
 
 // First element of an integer conversion, when it exists and is not NA.
 bool FirstInteger(SEXP value, int* first) {
@@ -84,106 +29,137 @@ bool FirstInteger(SEXP value, int* first) {
 
 }  // namespace
 
+bool VLMInterface::isKnownConfigField(const std::string& name) {
+    for (const SettingRow& row : settingRows()) {
+        if (name == row.name) return true;
+    }
+    for (const char* accepted : kAcceptedOnlyFields) {
+        if (name == accepted) return true;
+    }
+    return false;
+}
+
 void VLMInterface::useConfig(Rcpp::List config) {
     const ConfigFields fields(config);
     clearLastRunRecord();
-
-    if (fields.Has("config_version")) {
-        const std::string version = Rcpp::as<std::string>(fields.Get("config_version"));
-        if (version != "1.0") {
-            RaiseRWarning("Config version " + version +
-                          " may not be fully supported. Current version is 1.0.");
+    for (ImportStep step : kStepsInOrder) {
+        std::vector<const SettingRow*> rows;
+        for (const SettingRow& row : settingRows()) {
+            if (row.step == step) rows.push_back(&row);
+        }
+        if (step == ImportStep::kFixedValues) {
+            applyFixedValues(rows, fields);
+        } else {
+            for (const SettingRow* row : rows) applyConfigField(*row, fields);
         }
     }
-
-    if (fields.Has("number_of_segments")) {
-        set_number_of_segments(Rcpp::as<int>(fields.Get("number_of_segments")));
-    }
-
-    if (fields.Has("num_threads")) {
-        set_num_threads(Rcpp::as<int>(fields.Get("num_threads")));
-        if (fields.Has("run_multi_threaded")) {
-            RaiseRWarning(
-                "'run_multi_threaded' is deprecated and ignored when 'num_threads' is present.");
-        }
-    } else if (fields.Has("run_multi_threaded")) {
-        const bool multi = Rcpp::as<bool>(fields.Get("run_multi_threaded"));
-        set_num_threads(multi ? -1 : 1);
-        RaiseRWarning(std::string("Deprecated 'run_multi_threaded' applied as num_threads = ") +
-                      (multi ? "-1 (auto)" : "1 (single-threaded)") +
-                      ". Prefer saving configs with num_threads.");
-    }
-
-    if (fields.Has("rng_strategy")) {
-        set_rng_strategy(Rcpp::as<std::string>(fields.Get("rng_strategy")));
-    }
-
-    if (fields.Has("seeds")) {
-        Rcpp::NumericVector seeds = Rcpp::as<Rcpp::NumericVector>(fields.Get("seeds"));
-        if (seeds.size() == 4 && rng_strategy == kMersenneTwisterStrategy) {
-            set_mt_seeds(seeds);
-        } else if (seeds.size() == 6 && rng_strategy == kRngStreamStrategy) {
-            set_rngstream_seed(seeds);
-        } else if (seeds.size() != 0) {
-            RaiseRWarning(
-                "Seeds provided but size doesn't match RNG strategy requirements. "
-                "MersenneTwister requires 4 seeds, RngStream requires 6 seeds.");
-        }
-    }
-
-    std::string* const paths[] = {&input_data_folder,  &output_file,        &initiation_filename,
-                                  &cessation_filename, &mortality_filename, &cpd_filename};
-    const char* const pathFields[] = {"input_data_folder",   "output_file",
-                                      "initiation_filename", "cessation_filename",
-                                      "mortality_filename",  "cpd_filename"};
-    for (int i = 0; i < 6; ++i) {
-        if (fields.Has(pathFields[i])) {
-            *paths[i] = Rcpp::as<std::string>(fields.Get(pathFields[i]));
-        }
-    }
-
-    if (fields.Has("immediate_cessation_year")) {
-        immediate_cessation_year = Rcpp::as<int>(fields.Get("immediate_cessation_year"));
-    }
-
-    hasCohortYear =
-        fields.Has("cohort_year") && FirstInteger(fields.Get("cohort_year"), &cohortYear);
-    if (!hasCohortYear) cohortYear = 0;
-
-    int repeat = 0, race = 0, sex = 0;
-    hasFixedValues = fields.Has("repeat") && fields.Has("race") && fields.Has("sex");
-    if (hasFixedValues) {
-        // Every conversion runs before any value is judged.
-        const bool repeatSet = FirstInteger(fields.Get("repeat"), &repeat);
-        const bool raceSet = FirstInteger(fields.Get("race"), &race);
-        const bool sexSet = FirstInteger(fields.Get("sex"), &sex);
-        hasFixedValues = repeatSet && raceSet && sexSet;
-    }
-    fixedRepeat = hasFixedValues ? repeat : 0;
-    fixedRace = hasFixedValues ? static_cast<short>(race) : 0;
-    fixedSex = hasFixedValues ? static_cast<short>(sex) : 0;
-
-    // A list that names other tables without their sources makes stale sources empty.
-    const bool namesTables = fields.Has("input_data_folder") || fields.Has("initiation_filename") ||
-                             fields.Has("cessation_filename") || fields.Has("mortality_filename") ||
-                             fields.Has("cpd_filename");
-    std::string* const sources[] = {&smok_params_source, &mort_params_source, &mort_params_type};
-    const char* const sourceFields[] = {"smok_params_source", "mort_params_source",
-                                        "mort_params_type"};
-    for (int i = 0; i < 3; ++i) {
-        if (fields.Has(sourceFields[i])) {
-            Rcpp::CharacterVector value =
-                Rcpp::as<Rcpp::CharacterVector>(fields.Get(sourceFields[i]));
-            const bool usable = value.size() > 0 && !Rcpp::CharacterVector::is_na(value[0]);
-            *sources[i] = usable ? std::string(CHAR(STRING_ELT(value, 0))) : std::string();
-        } else if (namesTables) {
-            sources[i]->clear();
-        }
-    }
-
     for (const std::string& name : fields.Names()) {
-        if (!IsKnownField(name)) {
+        if (!isKnownConfigField(name)) {
             RaiseRWarning("Unknown config field: " + name + ". This field will be ignored.");
         }
     }
+}
+
+void VLMInterface::applyConfigField(const SettingRow& row, const ConfigFields& fields) {
+    const bool given = fields.Has(row.name);
+    const SEXP value = given ? fields.Get(row.name) : R_NilValue;
+    switch (row.step) {
+        case ImportStep::kVersion:
+            if (given) {
+                const std::string version = Rcpp::as<std::string>(value);
+                if (version != "1.0") {
+                    RaiseRWarning("Config version " + version +
+                                  " may not be fully supported. Current version is 1.0.");
+                }
+            }
+            break;
+        case ImportStep::kSegments:
+            if (given) set_number_of_segments(Rcpp::as<int>(value));
+            break;
+        case ImportStep::kThreads:
+            if (given) {
+                set_num_threads(Rcpp::as<int>(value));
+                if (fields.Has(kDeprecatedThreadsField)) {
+                    RaiseRWarning(
+                        "'run_multi_threaded' is deprecated and ignored when 'num_threads' is "
+                        "present.");
+                }
+            } else if (fields.Has(kDeprecatedThreadsField)) {
+                const bool multi = Rcpp::as<bool>(fields.Get(kDeprecatedThreadsField));
+                set_num_threads(multi ? -1 : 1);
+                RaiseRWarning(
+                    std::string("Deprecated 'run_multi_threaded' applied as num_threads = ") +
+                    (multi ? "-1 (auto)" : "1 (single-threaded)") +
+                    ". Prefer saving configs with num_threads.");
+            }
+            break;
+        case ImportStep::kStrategy:
+            if (given) set_rng_strategy(Rcpp::as<std::string>(value));
+            break;
+        case ImportStep::kSeeds:
+            if (given) applySeeds(Rcpp::as<Rcpp::NumericVector>(value));
+            break;
+        case ImportStep::kAsGiven:
+            if (given && row.text != nullptr) this->*row.text = Rcpp::as<std::string>(value);
+            if (given && row.integer != nullptr) this->*row.integer = Rcpp::as<int>(value);
+            break;
+        case ImportStep::kCohortYear:
+            hasCohortYear = given && FirstInteger(value, &cohortYear);
+            if (!hasCohortYear) cohortYear = 0;
+            break;
+        case ImportStep::kSource:
+            if (given) {
+                // An empty vector or NA empties the text.
+                Rcpp::CharacterVector text = Rcpp::as<Rcpp::CharacterVector>(value);
+                const bool usable = text.size() > 0 && !Rcpp::CharacterVector::is_na(text[0]);
+                this->*row.text = usable ? std::string(CHAR(STRING_ELT(text, 0))) : std::string();
+            } else if (namesOtherTables(fields)) {
+                // A list that names other tables without their sources makes stale ones empty.
+                (this->*row.text).clear();
+            }
+            break;
+        case ImportStep::kFixedValues:
+        case ImportStep::kNotApplied:
+            break;
+    }
+}
+
+void VLMInterface::applySeeds(const Rcpp::NumericVector& seeds) {
+    if (seeds.size() == 4 && rng_strategy == kMersenneTwisterStrategy) {
+        set_mt_seeds(seeds);
+    } else if (seeds.size() == 6 && rng_strategy == kRngStreamStrategy) {
+        set_rngstream_seed(seeds);
+    } else if (seeds.size() != 0) {
+        RaiseRWarning(
+            "Seeds provided but size doesn't match RNG strategy requirements. "
+            "MersenneTwister requires 4 seeds, RngStream requires 6 seeds.");
+    }
+}
+
+void VLMInterface::applyFixedValues(const std::vector<const SettingRow*>& rows,
+                                    const ConfigFields& fields) {
+    bool complete = true;
+    for (const SettingRow* row : rows) complete = complete && fields.Has(row->name);
+    std::vector<int> values(rows.size(), 0);
+    if (complete) {
+        // Every conversion runs before any value is judged.
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const bool set = FirstInteger(fields.Get(rows[i]->name), &values[i]);
+            complete = complete && set;
+        }
+    }
+    hasFixedValues = complete;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int value = complete ? values[i] : 0;
+        if (rows[i]->form == ListForm::kFixedRepeat) fixedRepeat = value;
+        if (rows[i]->form == ListForm::kFixedRace) fixedRace = static_cast<short>(value);
+        if (rows[i]->form == ListForm::kFixedSex) fixedSex = static_cast<short>(value);
+    }
+}
+
+bool VLMInterface::namesOtherTables(const ConfigFields& fields) {
+    for (const SettingRow& row : settingRows()) {
+        if (row.locatesTables && fields.Has(row.name)) return true;
+    }
+    return false;
 }

@@ -227,3 +227,24 @@ test_that("the list constructor applies the list, or equals new() when empty", {
   expect_false(vlm$last_completed_sim_was_fixed_cohort())
   expect_error(vlm$getReproConfig(), no_run_message, fixed = TRUE)
 })
+
+test_that("useConfig knows every field the lists it reads carry, and nothing else", {
+  vlm <- fixture_engine()
+  vlm$num_threads <- 1L
+  vlm$runSimFromFixedValues(3L, 0L, 0L, 1950L)
+  lists <- list(vlm$getConfig(TRUE), vlm$getReproConfig(TRUE),
+                list(run_multi_threaded = TRUE, individuals = 3L, mortality = "acm"))
+  for (config in lists) {
+    warnings <- collect_warnings(new(VLMInterface, config))
+    expect_identical(grep("Unknown config field", warnings, value = TRUE), character())
+  }
+  known <- unique(unlist(lapply(lists, names)))
+  expect_length(known, 30)
+  # cpd_format is a setting that configuration lists do not carry.
+  expect_identical(
+    collect_warnings(vlm$useConfig(list(cpd_format = "none", Seeds = 1:6))),
+    c("Unknown config field: cpd_format. This field will be ignored.",
+      "Unknown config field: Seeds. This field will be ignored.")
+  )
+  expect_identical(vlm$cpd_format, "sparse")
+})
