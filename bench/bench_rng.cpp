@@ -7,6 +7,7 @@
 
 #include "rng/buffered_rng_stream_rng.h"
 #include "rng/mersenne_twister.h"
+#include "rng/mrg32k3a_lanes.h"
 #include "rng/rng_strategy.h"
 #include "rng/rng_stream.h"
 #include "rng/rng_stream_rng.h"
@@ -20,17 +21,34 @@ void BM_RngStreamRandU01(benchmark::State& state) {
 }
 BENCHMARK(BM_RngStreamRandU01);
 
-void BM_RngStreamBlockPerValue(benchmark::State& state) {
+// A block of 10000 (what the runs refill) on the given kernel; without a
+// kernel, on the one chosen for this processor.
+void RefillBlocks(benchmark::State& state, const RngStream::BlockPlan& plan) {
     RngStream stream;
-    std::vector<double> block(10000);
-    const RngStream::BlockPlan plan(block.size());
+    std::vector<double> block(plan.count());
     for (auto _ : state) {
         stream.RandU01Block(block.data(), plan);
         benchmark::DoNotOptimize(block.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(block.size()));
 }
+
+void BM_RngStreamBlockPerValue(benchmark::State& state) {
+    RefillBlocks(state, RngStream::BlockPlan(10000));
+    state.SetLabel(mrg32k3a::LaneKernelName(mrg32k3a::FastestLaneKernel()));
+}
 BENCHMARK(BM_RngStreamBlockPerValue);
+
+void BM_BlockKernel(benchmark::State& state, mrg32k3a::LaneKernel kernel) {
+    if (!mrg32k3a::LaneKernelRuns(kernel)) {
+        state.SkipWithError("this processor does not run the kernel");
+        return;
+    }
+    RefillBlocks(state, RngStream::BlockPlan(10000, kernel));
+}
+BENCHMARK_CAPTURE(BM_BlockKernel, portable, mrg32k3a::LaneKernel::Portable);
+BENCHMARK_CAPTURE(BM_BlockKernel, avx2, mrg32k3a::LaneKernel::Avx2);
+BENCHMARK_CAPTURE(BM_BlockKernel, avx512, mrg32k3a::LaneKernel::Avx512);
 
 std::unique_ptr<RNG_Strategy> MakeStrategy(bool buffered) {
     auto wrapped = std::make_unique<RngStreamRNG>();

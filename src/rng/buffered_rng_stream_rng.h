@@ -18,7 +18,9 @@ class BufferedRngStreamRNG final : public RNG_Strategy {
     // `wrapped` must be initialised and `blockSize` at least 1; the blocks are
     // allocated here and nothing is drawn yet. With `ownsWrapped` the wrapped
     // strategy is destroyed with this one, or at once if construction fails.
-    BufferedRngStreamRNG(RngStreamRNG* wrapped, std::uint64_t blockSize, bool ownsWrapped);
+    // Refills run on `kernel` (every kernel draws the same numbers).
+    BufferedRngStreamRNG(RngStreamRNG* wrapped, std::uint64_t blockSize, bool ownsWrapped,
+                         mrg32k3a::LaneKernel kernel = mrg32k3a::FastestLaneKernel());
     ~BufferedRngStreamRNG() override;
     BufferedRngStreamRNG(const BufferedRngStreamRNG&) = delete;
     BufferedRngStreamRNG& operator=(const BufferedRngStreamRNG&) = delete;
@@ -40,18 +42,22 @@ class BufferedRngStreamRNG final : public RNG_Strategy {
     std::vector<double> getRNGStateFingerprint() override;
 
   private:
+    // The block is values[0..block size); the values from `next` to `end` are
+    // still to be handed out (none when next == end).
     struct StreamBuffer {
-        double* values = nullptr;  // `size` slots inside the strategy's block storage
-        std::uint64_t position = 0;
-        std::uint64_t size = 0;
+        const double* next = nullptr;
+        const double* end = nullptr;
+        double* values = nullptr;     // inside the strategy's block storage
         RngStream* source = nullptr;  // belongs to the wrapped strategy
     };
 
+    // A draw is a pointer comparison, a read and an increment.
     double Next(StreamBuffer& buffer) {
-        if (buffer.position < buffer.size) return buffer.values[buffer.position++];
+        if (buffer.next != buffer.end) return *buffer.next++;
         return Refill(buffer);
     }
-    double Refill(StreamBuffer& buffer);
+    // Kept out of line so the draws need no stack frame.
+    [[gnu::noinline]] double Refill(StreamBuffer& buffer);
     void AttachEmptyBuffers();
 
     RngStreamRNG* wrapped_;

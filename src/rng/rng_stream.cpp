@@ -1,6 +1,8 @@
 #include "rng/rng_stream.h"
 
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 #include "platform/console.h"
 
@@ -123,46 +125,57 @@ int RngStream::RandInt(int low, int high) {
                             static_cast<std::int64_t>(width * RandU01()));
 }
 
-RngStream::BlockPlan::BlockPlan(std::uint64_t count)
-    : count_(count), laneLength_(count / kLanes >= kMinLaneLength ? count / kLanes : 0) {
-    MatPowModM(A1p0, laneJump1_, m1, static_cast<std::int64_t>(laneLength_));
-    MatPowModM(A2p0, laneJump2_, m2, static_cast<std::int64_t>(laneLength_));
+RngStream::BlockPlan::BlockPlan(std::uint64_t count, LaneKernel kernel)
+    : count_(count),
+      laneLength_(count / kLanes / kLaneTile * kLaneTile),
+      kernel_(kernel),
+      laneJump1_(),
+      laneJump2_() {
+    if (!LaneKernelRuns(kernel)) {
+        throw std::invalid_argument(std::string("RngStream::BlockPlan: the ") +
+                                    LaneKernelName(kernel) +
+                                    " kernel does not run on this processor");
+    }
+    if (laneLength_ < kMinLaneLength) laneLength_ = 0;
+    Matrix jump1, jump2;
+    MatPowModM(A1p0, jump1, m1, static_cast<std::int64_t>(laneLength_));
+    MatPowModM(A2p0, jump2, m2, static_cast<std::int64_t>(laneLength_));
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            laneJump1_[i][j] = static_cast<std::uint64_t>(jump1[i][j]);
+            laneJump2_[i][j] = static_cast<std::uint64_t>(jump2[i][j]);
+        }
+    }
 }
 
 // Each run starts at the state reached by jumping over the runs before it. The
 // states are exact integers whatever the route, and every value comes from the
-// same Step arithmetic, so the block equals single draws bit for bit.
+// same integer step, so the block equals single draws bit for bit.
 void RngStream::RandU01Block(double* out, const BlockPlan& plan) {
     const std::uint64_t count = plan.count_;
     if (anti || incPrec) {
         for (std::uint64_t i = 0; i < count; ++i) out[i] = RandU01();
         return;
     }
+    std::uint64_t c[6];
+    for (int i = 0; i < 6; ++i) c[i] = static_cast<std::uint64_t>(Cg[i]);
     const std::uint64_t length = plan.laneLength_;
     if (length > 0) {
-        double start[kLanes][6];
-        for (int i = 0; i < 6; ++i) start[0][i] = Cg[i];
+        LaneStates lanes;
+        for (int i = 0; i < 6; ++i) lanes[i][0] = c[i];
         for (int j = 1; j < kLanes; ++j) {
-            MatVecModM(plan.laneJump1_, start[j - 1], start[j], m1);
-            MatVecModM(plan.laneJump2_, &start[j - 1][3], &start[j][3], m2);
+            std::uint64_t previous[6], next[6];
+            for (int i = 0; i < 6; ++i) previous[i] = lanes[i][j - 1];
+            JumpComponent(plan.laneJump1_, previous, next, kM1);
+            JumpComponent(plan.laneJump2_, previous + 3, next + 3, kM2);
+            for (int i = 0; i < 6; ++i) lanes[i][j] = next[i];
         }
-        double lanes[6][kLanes];  // element i of every lane side by side
-        for (int i = 0; i < 6; ++i)
-            for (int j = 0; j < kLanes; ++j) lanes[i][j] = start[j][i];
-        for (std::uint64_t n = 0; n < length; ++n) {
-            double u[kLanes];
-            for (int j = 0; j < kLanes; ++j) {
-                u[j] = Step<LaneSelect>(lanes[0][j], lanes[1][j], lanes[2][j], lanes[3][j],
-                                        lanes[4][j], lanes[5][j]);
-            }
-            for (int j = 0; j < kLanes; ++j) out[j * length + n] = u[j];
-        }
-        for (int i = 0; i < 6; ++i) Cg[i] = lanes[i][kLanes - 1];
+        FillLanes(plan.kernel_, lanes, length, out);
+        for (int i = 0; i < 6; ++i) c[i] = lanes[i][kLanes - 1];
     }
-    double c[6] = {Cg[0], Cg[1], Cg[2], Cg[3], Cg[4], Cg[5]};
     for (std::uint64_t i = kLanes * length; i < count; ++i)
-        out[i] = Step(c[0], c[1], c[2], c[3], c[4], c[5]);
-    for (int i = 0; i < 6; ++i) Cg[i] = c[i];
+        out[i] = Step<ScalarLane>(c[0], c[1], c[2], c[3], c[4], c[5]);
+    for (int i = 0; i < 6; ++i) Cg[i] = static_cast<double>(c[i]);
 }
 
 double RngStream::U01d() {
