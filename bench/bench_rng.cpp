@@ -1,5 +1,7 @@
 // Cost of one uniform from each generator, and from the buffered strategy as the
-// engine calls it (through an RNG_Strategy pointer).
+// engine calls it (through an RNG_Strategy pointer); block refills and buffered
+// draws on each vector kernel (kernels this processor lacks are reported as
+// skipped).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -66,6 +68,24 @@ void BM_StrategyOneStream(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StrategyOneStream)->ArgName("buffered")->Arg(1)->Arg(0);
+
+// The buffered mortality draws with refills on the given kernel.
+void BM_BufferedDrawKernel(benchmark::State& state, mrg32k3a::LaneKernel kernel) {
+    if (!mrg32k3a::LaneKernelRuns(kernel)) {
+        state.SkipWithError("this processor does not run the kernel");
+        return;
+    }
+    auto* wrapped = new RngStreamRNG();
+    wrapped->initialize();
+    BufferedRngStreamRNG buffered(wrapped, 10000, true, kernel);
+    RNG_Strategy* strategy = &buffered;
+    benchmark::DoNotOptimize(strategy);
+    for (auto _ : state) benchmark::DoNotOptimize(strategy->getMortalityRand());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_BufferedDrawKernel, portable, mrg32k3a::LaneKernel::Portable);
+BENCHMARK_CAPTURE(BM_BufferedDrawKernel, avx2, mrg32k3a::LaneKernel::Avx2);
+BENCHMARK_CAPTURE(BM_BufferedDrawKernel, avx512, mrg32k3a::LaneKernel::Avx512);
 
 // The four streams in turn; time per iteration covers four uniforms.
 void BM_StrategyFourStreams(benchmark::State& state) {

@@ -11,7 +11,11 @@
 
 #include <cstdint>
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+// The vector kernels need the GCC or Clang target attributes. GCC on Windows
+// does not keep the stack aligned for spilled 256- and 512-bit registers, so
+// there only the portable kernel is built.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__)) && \
+    !(defined(_WIN32) && !defined(__clang__))
 #define VELMORA_X86_LANE_KERNELS 1
 #endif
 

@@ -1,4 +1,4 @@
-// The block-refill kernel for AVX2: four 64-bit lanes per vector, two vectors
+// The block-refill kernel for AVX2: four 64-bit lanes per vector, four vectors
 // side by side. Only this file's functions use AVX2; they run only where the
 // processor reports it (mrg32k3a_lanes.cpp).
 #include "rng/mrg32k3a_lanes.h"

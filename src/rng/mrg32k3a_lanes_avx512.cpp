@@ -1,5 +1,5 @@
 // The block-refill kernel for AVX-512 (foundation and doubleword/quadword
-// instructions): eight 64-bit lanes per vector, two vectors side by side. Only
+// instructions): eight 64-bit lanes per vector, four vectors side by side. Only
 // this file's functions use AVX-512; they run only where the processor reports
 // it (mrg32k3a_lanes.cpp).
 #include "rng/mrg32k3a_lanes.h"
