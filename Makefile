@@ -9,10 +9,22 @@ VERSION   := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL   := $(PKG)_$(VERSION).tar.gz
 RSCRIPT   := R_LIBS=$(R_LIB) Rscript
 
-.PHONY: test run deps cpp cpp-test kestrune bench r-build r-install r-test r-check r-vignette \
-	sanitize r-valgrind clean
+# Sanitizer and fuzzing builds (clang): ASan+UBSan tree with the fuzz targets, TSan tree.
+CLANGXX            ?= clang++-14
+ASAN_DIR           := $(BUILD_DIR)-asan
+TSAN_DIR           := $(BUILD_DIR)-tsan
+SANITIZER_CMAKE    := -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DVELMORA_BUILD_BENCH=OFF
+FUZZ_SECONDS       ?= 60
+FUZZ_SMOKE_SECONDS ?= 5
+# The tests that start threads, run again under ThreadSanitizer (ctest name pattern).
+TSAN_TESTS         := SegmentedRun|LegacyConfig|ConsoleTest|Threads|Concurrent
+export UBSAN_OPTIONS = print_stacktrace=1
 
-test: deps cpp-test r-check r-vignette
+.PHONY: test run deps cpp cpp-test kestrune bench r-build r-install r-test r-check r-vignette \
+	asan-build sanitize fuzz fuzz-smoke r-valgrind clean
+
+test: deps cpp-test sanitize fuzz-smoke r-check r-vignette
 
 run: deps r-install
 	$(RSCRIPT) tools/run-main.R
@@ -66,15 +78,28 @@ r-vignette: r-install
 	cd $(BUILD_DIR)/vignettes && \
 	  $(RSCRIPT) -e 'for (f in list.files(pattern = "[.]Rmd$$")) tools::buildVignette(f, dir = ".")'
 
-# AddressSanitizer + UndefinedBehaviorSanitizer over the C++ tests; ThreadSanitizer
-# separately (the segmented run starts worker threads).
-sanitize:
-	cmake -S . -B $(BUILD_DIR)-asan -DVELMORA_SANITIZE=address,undefined -DVELMORA_BUILD_BENCH=OFF
-	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
-	ctest --test-dir $(BUILD_DIR)-asan --output-on-failure -j $(JOBS)
-	cmake -S . -B $(BUILD_DIR)-tsan -DVELMORA_SANITIZE=thread -DVELMORA_BUILD_BENCH=OFF
-	cmake --build $(BUILD_DIR)-tsan -j $(JOBS)
-	ctest --test-dir $(BUILD_DIR)-tsan --output-on-failure -j $(JOBS)
+# The C++ core, tests and fuzz targets built with AddressSanitizer +
+# UndefinedBehaviorSanitizer (any finding stops the program).
+asan-build:
+	cmake -S . -B $(ASAN_DIR) $(SANITIZER_CMAKE) -DVELMORA_SANITIZE=address,undefined \
+	  -DVELMORA_BUILD_FUZZ=ON
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+
+# Every C++ test under ASan+UBSan; the threaded ones under ThreadSanitizer.
+sanitize: asan-build
+	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(TSAN_DIR) $(SANITIZER_CMAKE) -DVELMORA_SANITIZE=thread
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target velmora_tests
+	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+# Every fuzz target for FUZZ_SECONDS; a crash, leak, timeout or out-of-memory
+# fails and keeps its reproducer (see tools/run-fuzz.sh).
+fuzz: asan-build
+	tools/run-fuzz.sh $(ASAN_DIR) $(FUZZ_SECONDS)
+
+# Each fuzz target briefly over its corpus (part of `make test`).
+fuzz-smoke: asan-build
+	tools/run-fuzz.sh $(ASAN_DIR) $(FUZZ_SMOKE_SECONDS)
 
 # The R tests under valgrind's memcheck (slow; not part of `make test`).
 r-valgrind: r-install
@@ -82,4 +107,4 @@ r-valgrind: r-install
 	  'testthat::test_dir("tests/testthat", package = "$(PKG)", load_package = "installed", stop_on_failure = TRUE)'
 
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-asan $(BUILD_DIR)-tsan $(R_LIB) $(PKG)_*.tar.gz $(PKG).Rcheck
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(R_LIB) $(PKG)_*.tar.gz $(PKG).Rcheck

@@ -3,7 +3,10 @@
 # when any is missing. Idempotent: does nothing when everything is present.
 set -eu
 
+# clang-14 with its sanitizer and libFuzzer runtimes (libclang-rt-14-dev) and the
+# symbolizer of llvm-14 build and run the sanitizer tests and the fuzz targets.
 PACKAGES="g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+clang-14 libclang-rt-14-dev llvm-14 \
 r-base-dev r-cran-rcpp r-cran-testthat r-cran-survival r-cran-codetools r-cran-knitr r-cran-markdown \
 qpdf zip unzip"
 

@@ -35,7 +35,9 @@ constexpr short kMaxValidYearOfBirth = 2100;
 constexpr int kCPDByAgeEntries = 100;
 
 enum DataType { INITIATION_DATA = 1, CESSATION_DATA = 2 };
-enum SmokingStatus { NEVER_SMOKER = 0, CURRENT_SMOKER = 1, FORMER_SMOKER = 2 };
+// A fixed underlying type: a status from outside the three (refused by the
+// mortality draw) is then a value the type can hold, not undefined behaviour.
+enum SmokingStatus : int { NEVER_SMOKER = 0, CURRENT_SMOKER = 1, FORMER_SMOKER = 2 };
 
 // Read-only tables loaded once and shared by several simulators, reference counted.
 // The count sits on a cache line of its own, away from the tables it counts.

@@ -1,5 +1,6 @@
 #include "engine/table_file.h"
 
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +13,8 @@ namespace table_io {
 namespace {
 
 constexpr int kMessageLimit = 500;
+
+std::atomic<long long> maxTableCells{kDefaultMaxTableCells};
 
 bool EqualsIgnoringCase(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -261,14 +264,21 @@ void CheckRange(const char* path, const char* what, long long value, long long l
     }
 }
 
+long long MaxTableCells() { return maxTableCells.load(std::memory_order_relaxed); }
+
+void SetMaxTableCells(long long cells) {
+    maxTableCells.store(cells < 1 ? kDefaultMaxTableCells : cells, std::memory_order_relaxed);
+}
+
 long long CheckedCells(const char* path, std::initializer_list<long long> dimensions) {
+    const long long limit = MaxTableCells();
     long long cells = 1;
     for (long long d : dimensions) {
-        if (d < 0 || (d > 0 && cells > kMaxTableCells / d)) {
+        if (d < 0 || (d > 0 && cells > limit / d)) {
             throw SimException::Formatted(
                 "Error", GENERAL_ERROR, kMessageLimit,
                 "The dimensions read from file %s would give a table of more than %lld cells.",
-                path, kMaxTableCells);
+                path, limit);
         }
         cells *= d;
     }

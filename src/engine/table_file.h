@@ -15,7 +15,13 @@ constexpr int kMortalityLineBuffer = 1001;
 
 // Tables above this many cells are refused: their strides would not fit 32 bits
 // long before, and no real table comes near it.
-constexpr long long kMaxTableCells = 1LL << 27;
+constexpr long long kDefaultMaxTableCells = 1LL << 27;
+
+// The process-wide limit on the cells of one table (kDefaultMaxTableCells unless
+// lowered, as the fuzz targets do so that a few bytes cannot ask for a gigabyte).
+long long MaxTableCells();
+// Sets the limit; values below 1 restore the default.
+void SetMaxTableCells(long long cells);
 
 // True when `path` ends in a dot and the letters C, S, V in any case.
 bool IsCsvPath(const char* path);

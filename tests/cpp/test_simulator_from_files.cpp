@@ -12,6 +12,16 @@
 #include <malloc.h>
 #endif
 
+// AddressSanitizer (gcc's macro, clang's feature test) keeps its own heap, which
+// the C library's statistics do not see.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_OWN_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_OWN_HEAP 1
+#endif
+#endif
+
 #include "rng/mersenne_twister_rng.h"
 #include "table_test_support.h"
 
@@ -83,7 +93,7 @@ TEST(SimulatorFromFiles, ErrorsNameTheLoaderAndTheConstructor) {
 // statistics (other C libraries, sanitizer builds, whose leak checker covers the
 // same ground).
 long long AllocatedBytes() {
-#if defined(__GLIBC__) && defined(__GLIBC_PREREQ) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GLIBC__) && defined(__GLIBC_PREREQ) && !defined(VELMORA_OWN_HEAP)
 #if __GLIBC_PREREQ(2, 33)
     return static_cast<long long>(mallinfo2().uordblks);
 #endif

@@ -1,0 +1,13 @@
+// Fuzz target: the cigarettes-per-day table, CSV layout.
+#include "table_target.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::SetUp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input = fuzz::WriteInput(data, size, fuzz::InputName(fuzz::Layout::Csv));
+    fuzz::LoadWithInput(input, fuzz::Table::Cpd, fuzz::Layout::Csv);
+    return 0;
+}

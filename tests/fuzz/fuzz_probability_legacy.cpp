@@ -1,0 +1,14 @@
+// Fuzz target: the initiation and the cessation table, legacy layout.
+#include "table_target.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::SetUp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input = fuzz::WriteInput(data, size, fuzz::InputName(fuzz::Layout::Legacy));
+    fuzz::LoadWithInput(input, fuzz::Table::Initiation, fuzz::Layout::Legacy);
+    fuzz::LoadWithInput(input, fuzz::Table::Cessation, fuzz::Layout::Legacy);
+    return 0;
+}
