@@ -43,11 +43,15 @@ void SimulateSegment(SegmentParams& p) {
     if (p.rng != nullptr) {
         simulator->setRNGStrategy(p.rng);
         p.rng = nullptr;
-    } else {
+    } else if (p.endIndex > p.startIndex) {
+        // Built here, on the thread that runs the segment, and moved to the
+        // segment's substreams by one jump; a segment without persons needs none.
         auto rng = std::make_unique<RngStreamRNG>();
         rng->initialize(p.rngSeeds);
-        simulator->setRNGStrategy(
-            SegmentStrategy(std::move(rng), static_cast<std::uint64_t>(p.segmentIndex)).release());
+        const std::uint64_t steps = SegmentSubstreamSteps(
+            SubstreamRule::SegmentNumber, p.segmentIndex,
+            SegmentSpan{p.startIndex, static_cast<std::int64_t>(p.endIndex) - p.startIndex});
+        simulator->setRNGStrategy(SegmentStrategy(std::move(rng), steps).release());
     }
     PrefetchTable(simulator->gdInitProbs);
     PrefetchTable(simulator->gdCessProbs);

@@ -12,7 +12,9 @@ constexpr int kSegmentPathCapacity = 256;  // at most 255 characters and a termi
 // Cache-line aligned so that workers updating neighbouring records never share a line.
 struct alignas(64) SegmentParams {
     VovazarEvizudadeSharedData* sharedData;  // not owned
-    RNG_Strategy* rng;  // owned until RunSegment hands it to the simulator; may be null
+    // Owned until RunSegment hands it to the simulator; when null, RunSegment
+    // builds the segment's strategy from rngSeeds.
+    RNG_Strategy* rng;
     std::int32_t startIndex;
     std::int32_t endIndex;  // one past the last person
     std::int32_t segmentIndex;

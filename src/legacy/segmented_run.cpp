@@ -12,32 +12,28 @@
 #include "engine/console_print.h"
 #include "engine/segment_files.h"
 #include "engine/segment_split.h"
-#include "engine/segment_strategy.h"
 #include "legacy/batch_person_check.h"
 #include "legacy/segment_params.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "rng/rng_stream_rng.h"
 
 namespace {
 
 constexpr const char* kResultError = "<RESULT>\nERROR\n</RESULT>\n";
 
-// Everything a run holds between preparation and finishing; the destructor gives
-// back what an early exit left behind.
+// What a run holds between preparation and finishing: the shared tables (the
+// destructor gives them back after an early exit) and the person of the batch.
+// Segment records and strategies are built only when a segment is taken, so a
+// run holds at most one of each per thread, however many segments it has.
 struct SegmentRun {
     VovazarEvizudadeSharedData* shared = nullptr;
-    std::unique_ptr<SegmentParams[]> records;
-    int count = 0;
-    std::vector<std::string> files;
+    int race = 0;
+    int sex = 0;
+    int yearOfBirth = 0;
 
     ~SegmentRun() { Release(); }
 
     void Release() {
-        for (int i = 0; records && i < count; ++i) {
-            delete records[i].rng;
-            records[i].rng = nullptr;
-        }
         if (shared != nullptr) {
             shared->release();
             shared = nullptr;
@@ -46,7 +42,7 @@ struct SegmentRun {
 };
 
 // The segment's temporary file, refused when it does not fit the record's buffer.
-std::string CheckedSegmentFilePath(const std::string& outputPath, int index) {
+std::string CheckedSegmentFilePath(const std::string& outputPath, std::int64_t index) {
     std::string path = SegmentFilePath(outputPath, index);
     if (path.size() >= static_cast<std::size_t>(kSegmentPathCapacity)) {
         throw SimException::Formatted(
@@ -57,52 +53,66 @@ std::string CheckedSegmentFilePath(const std::string& outputPath, int index) {
     return path;
 }
 
+// Refuses the first segment whose temporary path is too long before any segment
+// runs. A path grows only with the digits of its segment number, so the first
+// number of each digit count stands for all numbers of that count.
+void CheckSegmentFilePaths(const std::string& outputPath, int segments) {
+    for (std::int64_t first = 0; first < segments; first = first == 0 ? 10 : first * 10) {
+        CheckedSegmentFilePath(outputPath, first);
+    }
+}
+
+// The record of segment k, built when a thread takes the segment. No strategy is
+// attached: RunSegment builds it on that thread.
+void FillRecord(const SegmentedBatch& b, const SegmentRun& run, int k, SegmentParams& p) {
+    const SegmentSpan span = SegmentSpanOf(b.repeat, b.numSegments, k);
+    const std::string path = CheckedSegmentFilePath(b.outputPath, k);
+    p.sharedData = run.shared;
+    p.rng = nullptr;
+    p.startIndex = static_cast<std::int32_t>(span.offset);
+    p.endIndex = static_cast<std::int32_t>(span.offset + span.count);
+    p.segmentIndex = k;
+    p.race = run.race;
+    p.sex = run.sex;
+    p.yearOfBirth = run.yearOfBirth;
+    p.outputType = 1;
+    p.cessationYear = b.cessationYear;
+    std::memcpy(p.tempFilePath, path.c_str(), path.size() + 1);
+    std::memcpy(p.rngSeeds, b.seeds, sizeof p.rngSeeds);
+}
+
+void RunSegmentNumber(const SegmentedBatch& b, const SegmentRun& run, int k) {
+    SegmentParams record;
+    FillRecord(b, run, k, record);
+    RunSegment(record);
+}
+
 void Prepare(const SegmentedBatch& b, SegmentRun& run) {
     std::int64_t start = platform::NowNanoseconds();
     run.shared = Smoking_Simulator::CreateSharedData(b.initPath, b.cessPath, b.mortPath, b.cpdPath);
     PrintError("  [TIMING] Shared data creation: %lld ms\n",
                platform::ElapsedMilliseconds(start, platform::NowNanoseconds()));
 
-    const int race = std::atoi(b.race);
-    const int sex = std::atoi(b.sex);
-    const int yearOfBirth = std::atoi(b.yearOfBirth);
+    run.race = std::atoi(b.race);
+    run.sex = std::atoi(b.sex);
+    run.yearOfBirth = std::atoi(b.yearOfBirth);
     // The segments skip the simulator's own checks, so the one person is checked here.
-    CheckPersonAgainstTables(run.shared, static_cast<short>(race), static_cast<short>(sex),
-                             static_cast<short>(yearOfBirth));
+    CheckPersonAgainstTables(run.shared, static_cast<short>(run.race), static_cast<short>(run.sex),
+                             static_cast<short>(run.yearOfBirth));
 
-    const int segments = b.numSegments;
-    run.records.reset(new SegmentParams[segments]());
-    run.count = segments;
-    for (int k = 0; k < segments; ++k) {
-        SegmentParams& p = run.records[k];
-        const SegmentSpan span = SegmentSpanOf(b.repeat, segments, k);
-        run.files.push_back(CheckedSegmentFilePath(b.outputPath, k));
-        p.sharedData = run.shared;
-        p.rng = nullptr;
-        p.startIndex = static_cast<std::int32_t>(span.offset);
-        p.endIndex = static_cast<std::int32_t>(span.offset + span.count);
-        p.segmentIndex = k;
-        p.race = race;
-        p.sex = sex;
-        p.yearOfBirth = yearOfBirth;
-        p.outputType = 1;
-        p.cessationYear = b.cessationYear;
-        std::memcpy(p.tempFilePath, run.files.back().c_str(), run.files.back().size() + 1);
-        std::memcpy(p.rngSeeds, b.seeds, sizeof p.rngSeeds);
-    }
-
+    // Strategies are no longer built ahead (each thread builds its segment's own,
+    // moved to its substreams by one jump); the line stays for the logs that read it.
     start = platform::NowNanoseconds();
-    for (int k = 0; k < segments; ++k) {
-        auto rng = std::make_unique<RngStreamRNG>();
-        rng->initialize(b.seeds);
-        run.records[k].rng =
-            SegmentStrategy(std::move(rng),
-                            SegmentSubstreamSteps(SubstreamRule::SegmentNumber, k,
-                                                  SegmentSpanOf(b.repeat, segments, k)))
-                .release();
-    }
+    CheckSegmentFilePaths(b.outputPath, b.numSegments);
     PrintError("  [TIMING] RNG pre-creation: %lld ms\n",
                platform::ElapsedMilliseconds(start, platform::NowNanoseconds()));
+}
+
+std::vector<std::string> SegmentFiles(const SegmentedBatch& b) {
+    std::vector<std::string> files;
+    files.reserve(static_cast<std::size_t>(b.numSegments));
+    for (int k = 0; k < b.numSegments; ++k) files.push_back(SegmentFilePath(b.outputPath, k));
+    return files;
 }
 
 std::string FailureText(const std::exception_ptr& failure) {
@@ -133,20 +143,25 @@ int WorkerCount(const SegmentedBatch& b) {
     return std::min(workers, b.numSegments);
 }
 
+// A segment's failure, kept by the worker that ran it.
+struct SegmentFailure {
+    std::uint64_t segment;
+    std::exception_ptr failure;
+};
+
 // Runs the segments on worker threads. Returns false when a segment failed (the
 // failures are then in the error file). A host failure raised while the workers'
 // queued console lines are emitted is kept in `hostFailure`.
-bool RunOnWorkers(const SegmentedBatch& b, SegmentRun& run, std::exception_ptr& hostFailure) {
+bool RunOnWorkers(const SegmentedBatch& b, const SegmentRun& run, std::exception_ptr& hostFailure) {
     const int workers = WorkerCount(b);
     PrintError("  [INFO] Running %d segments on %d threads\n", b.numSegments, workers);
 
-    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(run.count));
+    std::vector<std::vector<SegmentFailure>> failures(workers);
     std::atomic<bool> failed{false};
     std::atomic<std::uint64_t> nextSegment{0};
     std::vector<std::int64_t> startTimes(workers, 0), endTimes(workers, 0);
     std::vector<std::int32_t> segmentCounts(workers, 0);
-    SegmentParams* records = run.records.get();
-    const std::uint64_t total = static_cast<std::uint64_t>(run.count);
+    const std::uint64_t total = static_cast<std::uint64_t>(b.numSegments);
 
     auto work = [&](int w) {
         startTimes[w] = platform::NowNanoseconds();
@@ -155,9 +170,9 @@ bool RunOnWorkers(const SegmentedBatch& b, SegmentRun& run, std::exception_ptr& 
             if (i >= total) break;
             ++segmentCounts[w];
             try {
-                RunSegment(records[i]);
+                RunSegmentNumber(b, run, static_cast<int>(i));
             } catch (...) {
-                errors[i] = std::current_exception();
+                failures[w].push_back(SegmentFailure{i, std::current_exception()});
                 failed.store(true);
             }
         }
@@ -177,10 +192,16 @@ bool RunOnWorkers(const SegmentedBatch& b, SegmentRun& run, std::exception_ptr& 
                platform::ElapsedMilliseconds(startTimes[0], endTimes[0]));
 
     if (!failed.load()) return true;
+    std::vector<SegmentFailure> inOrder;
+    for (const std::vector<SegmentFailure>& some : failures) {
+        inOrder.insert(inOrder.end(), some.begin(), some.end());
+    }
+    std::sort(inOrder.begin(), inOrder.end(), [](const SegmentFailure& a, const SegmentFailure& c) {
+        return a.segment < c.segment;
+    });
     std::string report = "Parallel execution failed:\n";
-    for (std::size_t i = 0; i < errors.size(); ++i) {
-        if (!errors[i]) continue;
-        report += "  Segment " + std::to_string(i) + ": " + FailureText(errors[i]) + "\n";
+    for (const SegmentFailure& f : inOrder) {
+        report += "  Segment " + std::to_string(f.segment) + ": " + FailureText(f.failure) + "\n";
     }
     WriteToFile(b.errorFile,
                 "\n<ERROR>\n%s</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n",
@@ -205,7 +226,7 @@ bool RunSegmentedBatch(const SegmentedBatch& b, FILE* output) {
         const std::int64_t runStart = platform::NowNanoseconds();
         bool segmentsOk = true;
         if (b.threads == 1) {
-            for (int k = 0; k < run.count; ++k) RunSegment(run.records[k]);
+            for (int k = 0; k < b.numSegments; ++k) RunSegmentNumber(b, run, k);
         } else {
             segmentsOk = RunOnWorkers(b, run, hostFailure);
         }
@@ -213,7 +234,7 @@ bool RunSegmentedBatch(const SegmentedBatch& b, FILE* output) {
                    platform::ElapsedMilliseconds(runStart, platform::NowNanoseconds()));
         if (segmentsOk) {
             const std::int64_t assemblyStart = platform::NowNanoseconds();
-            AssembleSegmentFiles(run.files, b.outputPath, !b.withholdTags);
+            AssembleSegmentFiles(SegmentFiles(b), b.outputPath, !b.withholdTags);
             PrintError("  [TIMING] File assembly: %lld ms\n",
                        platform::ElapsedMilliseconds(assemblyStart, platform::NowNanoseconds()));
             run.Release();

@@ -108,6 +108,17 @@ TEST_F(SegmentedRunTest, PersonsAreSplitIntoConsecutiveBlocks) {
     for (int k = 0; k < 4; ++k) EXPECT_FALSE(TempFile(k));
 }
 
+// Far more segments than persons: every segment's strategy used to be built
+// before the first segment ran, advanced one substream step at a time (minutes
+// and gigabytes for this plan). A worker now builds it when it takes the
+// segment, with one jump, and the persons are those of the step-by-step plan.
+TEST_F(SegmentedRunTest, AHugeSegmentPlanGivesTheStepByStepResult) {
+    ASSERT_EQ(Run("RACE=1\nSEX=0\nYOB=1952\nREPEAT=30\nNUM_SEGMENTS=32767\nNUM_THREADS=2\n"), 0);
+    EXPECT_EQ(DataLines(Output()), ExpectedSegments(std::vector<int>(30, 1)));
+    EXPECT_NE(err_.find("  [INFO] Running 32767 segments on 2 threads\n"), std::string::npos);
+    EXPECT_FALSE(TempFile(0) || TempFile(29) || TempFile(32766));
+}
+
 TEST_F(SegmentedRunTest, AFailingSegmentLeavesItsTemporaryFilesAndAMarker) {
     std::filesystem::create_directory(dir_ / "vlm_segment_2.tmp");
     EXPECT_EQ(Run("SEX=0\nYOB=1950\nREPEAT=10\nNUM_SEGMENTS=4\nNUM_THREADS=2\n"), 1);
