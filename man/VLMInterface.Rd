@@ -80,7 +80,11 @@
       A call with an \code{output_file} argument leaves the property as it
       was.}
     \item{\code{LegacyRunWebVersion(path)}}{Runs a legacy key=value
-      configuration file.}
+      configuration file and returns \code{NULL}. A run that stops on a
+      problem also warns \code{"Configuration run failed: "} followed by the
+      reason, or by the error file that holds it. An interrupt (Ctrl-C, Esc)
+      stops the run cleanly: its error file says so, its output ends with
+      an error marker, no temporary file is left, and R is interrupted.}
     \item{\code{get_current_seeds()}}{The seeds the current strategy would use.}
     \item{\code{reset_seeds_to_defaults()}}{Stores the default seeds of the
       current strategy.}
@@ -114,6 +118,16 @@
   reproduced by the same seed and the same number of segments
   (\code{getReproConfig()} reports the number used).
 
+  The data frame and the output file of the same settings differ when the
+  segments are unequal. Segment \eqn{k} of a file run draws from the
+  substreams of \eqn{k}; segment \eqn{k} of an in-memory run from those of
+  its first row's offset divided by its number of rows. The two agree when
+  every segment has as many persons as the others, or the persons left over
+  are fewer than a segment holds (1000 persons in 7 segments), but 10
+  persons in 4 segments (3, 3, 2 and 2) give different histories in a file
+  than in a data frame. Both are kept so that earlier results of either
+  kind can be reproduced.
+
   An in-memory run returns a data frame with the columns
   \code{smoking_initiation_age}, \code{smoking_cessation_age} and
   \code{age_at_death} (\code{-999}: never started, never quit, alive at the
@@ -128,6 +142,10 @@
   lines are written to that file inside run-information and simulation tags,
   through temporary \file{vlm_segment_<k>.tmp} files in the same folder, and
   the run returns a one-row data frame with \code{rows} and \code{info}.
+  The output file must be creatable before any person is simulated. A
+  regular file left at a temporary path by an earlier run is replaced;
+  anything else there (a link, a folder, a device) is refused by name and
+  left alone. A run that stops removes the temporary files it wrote.
 
   With \code{attach_run_info = TRUE} the run returns a list of
   \code{results}, \code{original_config}, \code{repro_config} (the

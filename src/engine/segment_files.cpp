@@ -1,15 +1,28 @@
 #include "engine/segment_files.h"
 
-#include <filesystem>
 #include <memory>
+#include <stdexcept>
+#include <filesystem>
 
 #include "platform/paths.h"
+#include "platform/private_file.h"
 
 namespace {
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+[[noreturn]] void Refuse(const std::string& path, platform::PathKind found) {
+    const char* what = found == platform::PathKind::SymbolicLink ? "a symbolic link"
+                       : found == platform::PathKind::Directory  ? "a directory"
+                                                                 : "not a regular file";
+    throw std::runtime_error("Refusing temporary segment file '" + path + "': it is " + what);
+}
+
+bool Refused(platform::PathKind found) {
+    return found != platform::PathKind::Missing && found != platform::PathKind::Regular;
+}
 
 }  // namespace
 
@@ -18,9 +31,20 @@ std::string SegmentFilePath(const std::string& outputPath, std::int64_t k) {
                               "vlm_segment_" + std::to_string(k) + ".tmp");
 }
 
+std::FILE* CreateSegmentFile(const std::string& path, const char* mode) {
+    platform::PathKind found;
+    std::FILE* file = platform::CreatePrivateFile(path, mode, &found);
+    if (file == nullptr && Refused(found)) Refuse(path, found);
+    return file;
+}
+
 bool AppendSegmentFile(std::FILE* out, const std::string& path, std::vector<char>& block) {
-    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
-    if (!in) return false;
+    platform::PathKind found;
+    std::unique_ptr<std::FILE, FileCloser> in(platform::OpenPrivateFile(path, "rb", &found));
+    if (!in) {
+        if (Refused(found)) Refuse(path, found);
+        return false;
+    }
     std::size_t count;
     while ((count = std::fread(block.data(), 1, block.size(), in.get())) > 0) {
         std::fwrite(block.data(), 1, count, out);
@@ -28,4 +52,15 @@ bool AppendSegmentFile(std::FILE* out, const std::string& path, std::vector<char
     in.reset();
     std::filesystem::remove(path);
     return true;
+}
+
+void RemoveSegmentFiles(const std::string& outputPath, std::int64_t count) noexcept {
+    try {
+        for (std::int64_t k = 0; k < count; ++k) {
+            const std::string path = SegmentFilePath(outputPath, k);
+            if (platform::KindAt(path) == platform::PathKind::Regular) std::remove(path.c_str());
+        }
+    } catch (...) {
+        // Out of memory for a path: what is left stays for the user to remove.
+    }
 }

@@ -1,4 +1,5 @@
 // The temporary files of a segmented run: where segment k writes its data lines,
+// how such a file is created and read without following what stands at its path,
 // and how the files are appended, in segment order, to the output.
 #ifndef VELMORA_ENGINE_SEGMENT_FILES_H
 #define VELMORA_ENGINE_SEGMENT_FILES_H
@@ -12,9 +13,22 @@
 // joined with the platform's separator.
 std::string SegmentFilePath(const std::string& outputPath, std::int64_t k);
 
+// Creates the temporary file at `path` anew for writing with the stdio `mode`.
+// A regular file left there by an earlier run is replaced. Returns null when the
+// file cannot be created (callers report that in their own words); throws
+// std::runtime_error naming the path when a symbolic link, a folder or anything
+// else but a regular file stands there, which is left alone.
+std::FILE* CreateSegmentFile(const std::string& path, const char* mode);
+
 // Appends the file at `path` to `out`, in blocks of block.size() bytes, and
-// removes it. Returns false, leaving it in place, when it cannot be opened.
-// A file that cannot be removed raises std::filesystem::filesystem_error.
+// removes it. Returns false, leaving it in place, when it cannot be opened;
+// throws std::runtime_error naming the path when it is not a regular file, and
+// std::filesystem::filesystem_error when it cannot be removed.
 bool AppendSegmentFile(std::FILE* out, const std::string& path, std::vector<char>& block);
+
+// Removes the regular files at the temporary paths of segments 0 .. count - 1
+// beside `outputPath`: what a run that stops early leaves behind. Anything else
+// at those paths is left alone; failures are ignored.
+void RemoveSegmentFiles(const std::string& outputPath, std::int64_t count) noexcept;
 
 #endif

@@ -3,14 +3,18 @@
 #include <memory>
 
 #include "engine/console_print.h"
+#include "engine/segment_files.h"
 #include "engine/segment_strategy.h"
 #include "legacy/segment_params.h"
 #include "platform/clock.h"
+#include "platform/interrupt.h"
 #include "rng/rng_stream_rng.h"
 
 namespace {
 
 constexpr std::size_t kSegmentBufferBytes = 8388608;
+// A long segment answers an interrupt within a fraction of a second.
+constexpr std::int32_t kPersonsBetweenInterruptChecks = 4096;
 
 // One stdio buffer per thread, reused by every temporary file the thread writes.
 char* ThreadOutputBuffer() {
@@ -33,7 +37,7 @@ void PrefetchTable(const double* table) {
 
 void SimulateSegment(SegmentParams& p) {
     const std::int64_t t0 = platform::NowNanoseconds();
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(p.tempFilePath, "w"));
+    std::unique_ptr<FILE, FileCloser> file(CreateSegmentFile(p.tempFilePath, "w"));
     if (!file) throw SimException("Error", "Could not open temp file", GENERAL_ERROR);
     std::setvbuf(file.get(), ThreadOutputBuffer(), _IOFBF, kSegmentBufferBytes);
 
@@ -62,6 +66,10 @@ void SimulateSegment(SegmentParams& p) {
     const short sex = static_cast<short>(p.sex);
     const short yearOfBirth = static_cast<short>(p.yearOfBirth);
     for (std::int32_t i = p.startIndex; i < p.endIndex; ++i) {
+        if ((i - p.startIndex) % kPersonsBetweenInterruptChecks == 0 &&
+            platform::InterruptRequested()) {
+            return;  // the run removes the partial file
+        }
         simulator->RunSimulationSingle(race, sex, yearOfBirth, file.get());
     }
     const std::int64_t t2 = platform::NowNanoseconds();

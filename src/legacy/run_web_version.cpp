@@ -20,6 +20,7 @@
 #include "legacy/text_utils.h"
 #include "legacy/web_config.h"
 #include "platform/hardware.h"
+#include "platform/interrupt.h"
 #include "rng/mersenne_twister_rng.h"
 #include "rng/rng_stream_rng.h"
 
@@ -30,6 +31,8 @@ namespace {
 constexpr long kMaxRepetitions = 10000000;
 constexpr int kVectorValueBuffer = 20;  // at most 19 characters and a terminator
 constexpr const char* kResultError = "<RESULT>\nERROR\n</RESULT>\n";
+// A long batch answers an interrupt within a fraction of a second.
+constexpr long kPersonsBetweenInterruptChecks = 4096;
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -95,10 +98,13 @@ class WebRun {
   public:
     WebRun(const char* path, WebConfig& config) : path_(path), c_(config) {}
 
-    int Execute() {
+    WebRunOutcome Execute() {
         const bool completed = Settle() && Build() && RunPersons();
         Finish();
-        return completed ? 0 : 1;
+        if (completed) return WebRunOutcome{true, false, ""};
+        if (platform::InterruptSeen()) return WebRunOutcome{false, true, "interrupted by the user"};
+        if (stopReason_.empty()) stopReason_ = "see the error file '" + c_.errorFile.text + "'";
+        return WebRunOutcome{false, false, stopReason_};
     }
 
   private:
@@ -127,6 +133,7 @@ class WebRun {
     std::unique_ptr<Smoking_Simulator> simulator_;
     std::string strategy_;
     bool invalid_ = false;
+    std::string stopReason_;  // set where a stop is reported on the console only
     long repeatCount_ = 0;
     SegmentPlan plan_{1, false};
 };
@@ -136,13 +143,15 @@ bool WebRun::Settle() {
     if (hasErrorFile) {
         errorFile_.reset(std::fopen(c_.errorFile.text.c_str(), "w"));
     } else {
-        PrintMessageFormatted("Name for Error log file was not found in input file: %s", path_);
+        stopReason_ = Format("Name for Error log file was not found in input file: %s", path_);
+        PrintMessageFormatted("%s", stopReason_.c_str());
     }
 
     strategy_ = c_.rngStrategy.present && !c_.rngStrategy.text.empty() ? c_.rngStrategy.text
                                                                        : kRngStreamStrategy;
     if (strategy_ != kMersenneTwisterStrategy && strategy_ != kRngStreamStrategy) {
-        PrintError("The specified RNG strategy is invalid: '%s'\n", strategy_.c_str());
+        stopReason_ = Format("The specified RNG strategy is invalid: '%s'", strategy_.c_str());
+        PrintError("%s\n", stopReason_.c_str());
         return false;
     }
 
@@ -355,6 +364,11 @@ void WebRun::CloseTags() {
 bool WebRun::SimulatePersons(const char* race, const char* sex, const char* yob, long count) {
     const short raceCode = ShortOf(race), sexCode = ShortOf(sex), yobCode = ShortOf(yob);
     for (long i = 0; i < count; ++i) {
+        if (i % kPersonsBetweenInterruptChecks == 0 && platform::InterruptRequested()) {
+            WriteErrorBlock(errorFile_.get(), "Run interrupted by the user.");
+            WriteToFile(output_.get(), "%s", kResultError);
+            return false;
+        }
         try {
             simulator_->RunSimulationSingle(raceCode, sexCode, yobCode, output_.get());
         } catch (SimException& e) {
@@ -451,7 +465,8 @@ void WebRun::Finish() {
 
 }  // namespace
 
-int RunWebVersion(const char* path) {
+WebRunOutcome RunWebVersionWithOutcome(const char* path) {
+    platform::ClearInterrupt();
     gInputFileName = path != nullptr ? path : "";
     FilePtr file(std::fopen(gInputFileName.c_str(), "r"));
     if (!file) {
@@ -464,3 +479,5 @@ int RunWebVersion(const char* path) {
     WebRun run(gInputFileName.c_str(), config);
     return run.Execute();
 }
+
+int RunWebVersion(const char* path) { return RunWebVersionWithOutcome(path).completed ? 0 : 1; }

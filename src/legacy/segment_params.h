@@ -30,7 +30,9 @@ struct alignas(64) SegmentParams {
 static_assert(alignof(SegmentParams) == 64, "segment records must start on a cache line");
 
 // Simulates the segment's persons into its temporary file on the calling thread.
-// A failure is reported on the error console and passed on unchanged.
+// A failure is reported on the error console and passed on unchanged. When the
+// user asks to stop (platform/interrupt.h) it returns early, leaving the file
+// incomplete.
 void RunSegment(SegmentParams& p);
 
 #endif

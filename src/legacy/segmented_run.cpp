@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -16,10 +19,13 @@
 #include "legacy/segment_params.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 
 namespace {
 
 constexpr const char* kResultError = "<RESULT>\nERROR\n</RESULT>\n";
+// How often the main thread asks the host for an interrupt while workers run.
+constexpr std::chrono::milliseconds kInterruptPollInterval{50};
 
 // What a run holds between preparation and finishing: the shared tables (the
 // destructor gives them back after an early exit) and the person of the batch.
@@ -149,10 +155,32 @@ struct SegmentFailure {
     std::exception_ptr failure;
 };
 
-// Runs the segments on worker threads. Returns false when a segment failed (the
-// failures are then in the error file). A host failure raised while the workers'
-// queued console lines are emitted is kept in `hostFailure`.
-bool RunOnWorkers(const SegmentedBatch& b, const SegmentRun& run, std::exception_ptr& hostFailure) {
+// Runs the segments in order on the calling thread until one fails (its exception
+// passes on) or the user asks to stop. `taken` counts the segments started.
+void RunOnCallingThread(const SegmentedBatch& b, const SegmentRun& run, std::int64_t& taken) {
+    for (int k = 0; k < b.numSegments && !platform::InterruptRequested(); ++k) {
+        taken = k + 1;
+        RunSegmentNumber(b, run, k);
+    }
+}
+
+// Blocks until `running` reaches 0, asking the host for an interrupt meanwhile so
+// that the workers can see it.
+void AwaitWorkers(std::mutex& mutex, std::condition_variable& finished, const int& running) {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!finished.wait_for(lock, kInterruptPollInterval, [&] { return running == 0; })) {
+        lock.unlock();
+        platform::InterruptRequested();
+        lock.lock();
+    }
+}
+
+// Runs the segments on worker threads, which stop taking segments once the user
+// asks to stop. Returns false when a segment failed (the failures are then in the
+// error file). `taken` counts the segments started. A host failure raised while
+// the workers' queued console lines are emitted is kept in `hostFailure`.
+bool RunOnWorkers(const SegmentedBatch& b, const SegmentRun& run, std::int64_t& taken,
+                  std::exception_ptr& hostFailure) {
     const int workers = WorkerCount(b);
     PrintError("  [INFO] Running %d segments on %d threads\n", b.numSegments, workers);
 
@@ -163,9 +191,12 @@ bool RunOnWorkers(const SegmentedBatch& b, const SegmentRun& run, std::exception
     std::vector<std::int32_t> segmentCounts(workers, 0);
     const std::uint64_t total = static_cast<std::uint64_t>(b.numSegments);
 
+    std::mutex runningMutex;
+    std::condition_variable finished;
+    int running = workers;
     auto work = [&](int w) {
         startTimes[w] = platform::NowNanoseconds();
-        for (;;) {
+        while (!platform::InterruptRequested()) {
             const std::uint64_t i = nextSegment.fetch_add(1);
             if (i >= total) break;
             ++segmentCounts[w];
@@ -177,11 +208,18 @@ bool RunOnWorkers(const SegmentedBatch& b, const SegmentRun& run, std::exception
             }
         }
         endTimes[w] = platform::NowNanoseconds();
+        {
+            std::lock_guard<std::mutex> lock(runningMutex);
+            --running;
+        }
+        finished.notify_one();
     };
     std::vector<std::thread> threads;
     threads.reserve(workers);
     for (int w = 0; w < workers; ++w) threads.emplace_back(work, w);
+    AwaitWorkers(runningMutex, finished, running);
     for (std::thread& t : threads) t.join();
+    taken = static_cast<std::int64_t>(std::min(nextSegment.load(), total));
 
     try {
         platform::DrainPending();
@@ -211,6 +249,18 @@ bool RunOnWorkers(const SegmentedBatch& b, const SegmentRun& run, std::exception
 
 FILE* ReopenOutput(const SegmentedBatch& b) { return std::fopen(b.outputPath, "a"); }
 
+// A run the user stopped leaves no temporary file; the error file says why it stopped.
+FILE* StopInterrupted(const SegmentedBatch& b, SegmentRun& run, std::int64_t taken) {
+    RemoveSegmentFiles(b.outputPath, taken);
+    run.Release();
+    WriteToFile(b.errorFile,
+                "\n<ERROR>\nRun interrupted by the user.\n</ERROR>\n<CALLPATH>\n"
+                "Main:ParallelProcessing()\n</CALLPATH>\n");
+    FILE* reopened = ReopenOutput(b);
+    if (reopened != nullptr) WriteToFile(reopened, "%s", kResultError);
+    return reopened;
+}
+
 }  // namespace
 
 bool RunSegmentedBatch(const SegmentedBatch& b, FILE* output) {
@@ -225,14 +275,17 @@ bool RunSegmentedBatch(const SegmentedBatch& b, FILE* output) {
         Prepare(b, run);
         const std::int64_t runStart = platform::NowNanoseconds();
         bool segmentsOk = true;
+        std::int64_t taken = 0;
         if (b.threads == 1) {
-            for (int k = 0; k < b.numSegments; ++k) RunSegmentNumber(b, run, k);
+            RunOnCallingThread(b, run, taken);
         } else {
-            segmentsOk = RunOnWorkers(b, run, hostFailure);
+            segmentsOk = RunOnWorkers(b, run, taken, hostFailure);
         }
         PrintError("  [TIMING] Segment execution: %lld ms\n",
                    platform::ElapsedMilliseconds(runStart, platform::NowNanoseconds()));
-        if (segmentsOk) {
+        if (platform::InterruptSeen()) {
+            reopened = StopInterrupted(b, run, taken);
+        } else if (segmentsOk) {
             const std::int64_t assemblyStart = platform::NowNanoseconds();
             AssembleSegmentFiles(SegmentFiles(b), b.outputPath, !b.withholdTags);
             PrintError("  [TIMING] File assembly: %lld ms\n",

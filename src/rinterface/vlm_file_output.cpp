@@ -13,6 +13,7 @@
 #include "engine/segment_files.h"
 #include "engine/segment_split.h"
 #include "engine/xml_envelope.h"
+#include "platform/private_file.h"
 #include "rinterface/run_data.h"
 #include "rinterface/vlm_interface.h"
 #include "rng/rng_stream_rng.h"
@@ -26,6 +27,37 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+[[noreturn]] void RefuseOutputFile(const std::string& path) {
+    Rcpp::stop("Could not open output file for writing: " + path);
+}
+
+// Found out before any person is simulated. A file made only for the check is
+// removed again, and an existing one is left as it is until the assembly.
+void CheckOutputCanBeCreated(const std::string& path) {
+    const bool existed = platform::KindAt(path) != platform::PathKind::Missing;
+    std::FILE* probe = std::fopen(path.c_str(), "ab");
+    if (probe == nullptr) RefuseOutputFile(path);
+    std::fclose(probe);
+    if (!existed) std::remove(path.c_str());
+}
+
+// Removes the temporary files of the segments started so far unless the run
+// got through its assembly: a run that stops leaves none behind.
+class SegmentFilesGuard {
+  public:
+    explicit SegmentFilesGuard(const std::string& outputPath) : outputPath_(outputPath) {}
+    ~SegmentFilesGuard() { RemoveSegmentFiles(outputPath_, started_); }
+    SegmentFilesGuard(const SegmentFilesGuard&) = delete;
+    SegmentFilesGuard& operator=(const SegmentFilesGuard&) = delete;
+
+    void Started(int segments) { started_ = segments; }
+    void Assembled() { started_ = 0; }
+
+  private:
+    const std::string& outputPath_;
+    int started_ = 0;
+};
+
 std::string SeedText(double value) {
     char text[400];
     std::snprintf(text, sizeof text, "%f", value);
@@ -36,12 +68,15 @@ std::string SeedText(double value) {
 
 void VLMInterface::writeOutputFile(const PersonCodes& persons, int segments,
                                    VovazarEvizudadeSharedData* data) const {
+    CheckOutputCanBeCreated(output_file);
+    SegmentFilesGuard guard(output_file);
     const auto rows = static_cast<std::int64_t>(persons.race.size());
     std::vector<std::string> files;
     files.reserve(static_cast<std::size_t>(segments));
     for (int k = 0; k < segments; ++k) {
         const SegmentSpan span = SegmentSpanOf(rows, segments, k);
         files.push_back(SegmentFilePath(output_file, k));
+        guard.Started(k + 1);
         runSimSegmentToFile(static_cast<int>(span.count), persons, static_cast<int>(span.offset),
                             files.back(), data, k);
         Rcpp::checkUserInterrupt();
@@ -51,6 +86,7 @@ void VLMInterface::writeOutputFile(const PersonCodes& persons, int segments,
                          any ? persons.race[0] : 0, any ? persons.sex[0] : 0,
                          any ? persons.yearOfBirth[0] : 0, segments, false,
                          number_of_segments == -1);
+    guard.Assembled();
 }
 
 void VLMInterface::assembleSegmentFiles(const std::vector<std::string>& segmentFiles,
@@ -58,7 +94,7 @@ void VLMInterface::assembleSegmentFiles(const std::vector<std::string>& segmentF
                                         int sex, int yearOfBirth, int segments, bool multiThreaded,
                                         bool autoSegments) const {
     FilePtr out(std::fopen(outputPath.c_str(), "wb"));
-    if (!out) Rcpp::stop("Could not open output file for writing: " + outputPath);
+    if (!out) RefuseOutputFile(outputPath);
 
     const TablePaths paths = runTablePaths();
     const std::string rngStreamText =
@@ -84,7 +120,7 @@ void VLMInterface::assembleSegmentFiles(const std::vector<std::string>& segmentF
 
     std::vector<char> block(kCopyBlockBytes);
     for (const std::string& path : segmentFiles) {
-        // A segment file that cannot be read is left in place for inspection.
+        // A segment file that cannot be opened is skipped and left in place.
         AppendSegmentFile(out.get(), path, block);
     }
     WriteSimulationCloseTag(out.get(), false);

@@ -7,6 +7,8 @@
 #include "legacy/run_web_version.h"
 #include "platform/paths.h"
 #include "rinterface/core_boundary.h"
+#include "rinterface/r_console.h"
+#include "rinterface/r_interrupt.h"
 #include "rinterface/vlm_interface.h"
 
 namespace {
@@ -29,5 +31,12 @@ void VLMInterface::LegacyRunWebVersion(std::string path) {
     Rcpp::Rcout << "Note: the input_data_folder is ignored with LegacyRunWebVersion because it "
                    "relies on the paths in the config file."
                 << std::endl;
-    AtCoreBoundary([&] { RunWebVersion(path.c_str()); });
+    const WebRunOutcome outcome = AtCoreBoundary([&] {
+        ScopedRInterruptProbe probe;
+        return RunWebVersionWithOutcome(path.c_str());
+    });
+    // The run has stopped cleanly; R then stops as on any interrupt.
+    if (outcome.interrupted) throw Rcpp::internal::InterruptedException();
+    // The method still returns NULL: the warning is how R code learns of the stop.
+    if (!outcome.completed) RaiseRWarning("Configuration run failed: " + outcome.stopReason);
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/segment_files.h"
 #include "engine/segment_strategy.h"
 #include "engine/smoking_simulator.h"
 #include "rinterface/cpd_text.h"
@@ -81,7 +82,7 @@ void VLMInterface::runSimSegmentToFile(int count, const PersonCodes& persons, in
                                        int segment) const {
     // The buffer is declared first so that it outlives the stream using it.
     std::unique_ptr<char[]> buffer(new char[kTempFileBufferBytes]);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    std::unique_ptr<std::FILE, FileCloser> file(CreateSegmentFile(path, "wb"));
     if (!file) throw std::runtime_error("Could not open temp file for writing: " + path);
     std::setvbuf(file.get(), buffer.get(), _IOFBF, kTempFileBufferBytes);
 

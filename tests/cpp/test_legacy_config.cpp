@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -8,6 +9,8 @@
 #include "engine/smoking_simulator.h"
 #include "legacy/run_web_version.h"
 #include "legacy_test_support.h"
+#include "platform/console.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -351,3 +354,87 @@ TEST_F(LegacyConfigTest, TableErrorsGoToTheErrorFile) {
 }
 
 }  // namespace
+
+// A host learns why a run stopped: the console message when nothing else holds
+// it, else the error file that does.
+TEST_F(LegacyConfigTest, TheOutcomeSaysWhyTheRunStopped) {
+    struct Case {
+        std::string config;
+        bool completed;
+        std::string reason;
+    };
+    const std::string tables = TableLines("legacy_random");
+    const Case cases[] = {
+        {Base("SEX=0\nYOB=1951\nREPEAT=3\nNUM_THREADS=1\n"), true, ""},
+        // A refused person does not stop the run.
+        {Base("SEX=1\nYOB=1950\nRACE=1\n"), true, ""},
+        {tables + "SEX=0\nYOB=1950\nOUTPUTFILE=" + OutputPath() + "\n", false,
+         "Name for Error log file was not found in input file: " + ConfigPath()},
+        {Base("SEX=0\nYOB=1950\nRNGSTRATEGY=rngstream\n"), false,
+         "The specified RNG strategy is invalid: 'rngstream'"},
+        {Base("SEX=0\nYOB=1950\nREPEAT=-5\n"), false, "see the error file '" + ErrorPath() + "'"},
+        {Base("SEX=0,1\nYOB=1950,1951,1952\n"), false, "see the error file '" + ErrorPath() + "'"},
+        {"", false, "Name for Error log file was not found in input file: " + ConfigPath()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        WriteFile(ConfigPath(), c.config);
+        ConsoleCapture console;
+        const WebRunOutcome outcome = RunWebVersionWithOutcome(ConfigPath().c_str());
+        EXPECT_EQ(outcome.completed, c.completed);
+        EXPECT_FALSE(outcome.interrupted);
+        EXPECT_EQ(outcome.stopReason, c.reason);
+    }
+}
+
+// The host's probe is asked on the main thread only; it answers yes from its
+// `kAnswerYesFrom`th call on.
+std::atomic<int> gProbeCalls{0};
+std::atomic<bool> gProbeOffMainThread{false};
+constexpr int kAnswerYesFrom = 3;
+
+bool ProbeSaysStopLater() {
+    if (!platform::IsMainThread()) gProbeOffMainThread.store(true);
+    return ++gProbeCalls >= kAnswerYesFrom;
+}
+
+// A run the user stops ends soon, says so in its error file, marks its output
+// and leaves no temporary file, on worker threads and on the calling thread alike.
+TEST_F(LegacyConfigTest, AnInterruptStopsTheRunCleanly) {
+    const char* const plans[] = {
+        "NUM_SEGMENTS=8\nNUM_THREADS=2\n",  // workers; the main thread asks meanwhile
+        "NUM_SEGMENTS=8\nNUM_THREADS=1\n",  // segments on the calling thread
+        "NUM_SEGMENTS=1\nNUM_THREADS=1\n",  // one person after another
+    };
+    const long repeat = 2000000;
+    for (const char* plan : plans) {
+        SCOPED_TRACE(plan);
+        gProbeCalls = 0;
+        platform::InstallInterruptProbe(&ProbeSaysStopLater);
+        WriteFile(ConfigPath(),
+                  Base("SEX=0\nYOB=1950\nREPEAT=" + std::to_string(repeat) + "\n" + plan));
+        WebRunOutcome outcome;
+        {
+            ConsoleCapture console;
+            outcome = RunWebVersionWithOutcome(ConfigPath().c_str());
+        }
+        platform::InstallInterruptProbe(nullptr);
+        EXPECT_FALSE(outcome.completed);
+        EXPECT_TRUE(outcome.interrupted);
+        EXPECT_EQ(outcome.stopReason, "interrupted by the user");
+        EXPECT_NE(Errors().find("\n<ERROR>\nRun interrupted by the user.\n</ERROR>\n"),
+                  std::string::npos);
+        const std::string output = Output();
+        EXPECT_NE(output.find("<RESULT>\nERROR\n</RESULT>\n</RUN>\n</SIMULATION>\n"),
+                  std::string::npos);
+        EXPECT_LT(DataLines(output).size(), static_cast<std::size_t>(repeat));
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+            EXPECT_EQ(entry.path().filename().string().find("vlm_segment_"), std::string::npos)
+                << entry.path();
+        }
+    }
+    EXPECT_FALSE(gProbeOffMainThread.load());
+
+    // The next run starts afresh.
+    ASSERT_EQ(Run(Base("SEX=0\nYOB=1951\nREPEAT=3\nNUM_THREADS=1\n")), 0);
+}

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "legacy_test_support.h"
 #include "engine/segment_files.h"
 #include "engine/segment_split.h"
 #include "engine/segment_strategy.h"
@@ -109,6 +112,42 @@ TEST(SegmentStrategyTest, ALateSegmentOfAHugePlanIsReachedDirectly) {
 TEST(SegmentFilesTest, TemporaryFilesLieBesideTheOutput) {
     EXPECT_EQ(SegmentFilePath("/data/run/out.txt", 12), "/data/run/vlm_segment_12.tmp");
     EXPECT_EQ(SegmentFilePath("out.txt", 0), "./vlm_segment_0.tmp");
+}
+
+// Reading back for the assembly never follows a link either: what a link points
+// to must not end up in the output.
+TEST(SegmentFilesTest, TheAssemblyCopiesOnlyRegularFiles) {
+    legacy_test::TempDir dir;
+    legacy_test::WriteFile(dir / "secret.txt", "secret\n");
+    legacy_test::WriteFile(dir / "vlm_segment_0.tmp", "0;1;\n");
+    std::filesystem::create_symlink(dir / "secret.txt", dir / "vlm_segment_1.tmp");
+    std::filesystem::create_directory(dir / "vlm_segment_2.tmp");
+    std::vector<char> block(4);
+    std::FILE* out = std::fopen((dir / "out.txt").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(AppendSegmentFile(out, dir / "vlm_segment_0.tmp", block));
+    for (const char* refused : {"vlm_segment_1.tmp", "vlm_segment_2.tmp"}) {
+        try {
+            AppendSegmentFile(out, dir / refused, block);
+            ADD_FAILURE() << refused;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("Refusing temporary segment file '" +
+                                                 (dir / refused) + "': it is "),
+                      std::string::npos);
+        }
+    }
+    EXPECT_FALSE(AppendSegmentFile(out, dir / "vlm_segment_3.tmp", block));  // missing
+    std::fclose(out);
+    EXPECT_EQ(legacy_test::ReadFile(dir / "out.txt"), "0;1;\n");
+    EXPECT_FALSE(legacy_test::Exists(dir / "vlm_segment_0.tmp"));
+
+    // Clean-up after a failed run removes the run's regular files only.
+    legacy_test::WriteFile(dir / "vlm_segment_0.tmp", "partial");
+    RemoveSegmentFiles(dir / "out.txt", 4);
+    EXPECT_FALSE(legacy_test::Exists(dir / "vlm_segment_0.tmp"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "vlm_segment_1.tmp"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "vlm_segment_2.tmp"));
+    EXPECT_EQ(legacy_test::ReadFile(dir / "secret.txt"), "secret\n");
 }
 
 }  // namespace

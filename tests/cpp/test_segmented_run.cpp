@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/smoking_simulator.h"
@@ -13,6 +14,7 @@
 #include "legacy/segmented_run.h"
 #include "legacy_test_support.h"
 #include "legacy/segment_params.h"
+#include "platform/private_file.h"
 #include "rng/buffered_rng_stream_rng.h"
 #include "rng/rng_stream_rng.h"
 
@@ -120,13 +122,16 @@ TEST_F(SegmentedRunTest, AHugeSegmentPlanGivesTheStepByStepResult) {
 }
 
 TEST_F(SegmentedRunTest, AFailingSegmentLeavesItsTemporaryFilesAndAMarker) {
+    // A folder where segment 2 writes: it is refused, not written into.
     std::filesystem::create_directory(dir_ / "vlm_segment_2.tmp");
+    const std::string refusal =
+        "Refusing temporary segment file '" + (dir_ / "vlm_segment_2.tmp") + "': it is a directory";
     EXPECT_EQ(Run("SEX=0\nYOB=1950\nREPEAT=10\nNUM_SEGMENTS=4\nNUM_THREADS=2\n"), 1);
-    EXPECT_EQ(Errors(),
-              "\n<ERROR>\nParallel execution failed:\n  Segment 2: Could not open temp "
-              "file\n</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n");
-    EXPECT_NE(err_.find("Segment 2 error: Could not open temp file\n"), std::string::npos);
+    EXPECT_EQ(Errors(), "\n<ERROR>\nParallel execution failed:\n  Segment 2: " + refusal +
+                            "\n</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n");
+    EXPECT_NE(err_.find("Segment 2 std::exception: " + refusal + "\n"), std::string::npos);
     EXPECT_TRUE(TempFile(0) && TempFile(1) && TempFile(3));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "vlm_segment_2.tmp"));
     const std::string output = Output();
     EXPECT_EQ(output.substr(output.size() - std::string(kMarkerAndClose).size()), kMarkerAndClose);
     EXPECT_EQ(DataLines(output).size(), 0u);
@@ -134,10 +139,90 @@ TEST_F(SegmentedRunTest, AFailingSegmentLeavesItsTemporaryFilesAndAMarker) {
     // On the calling thread the first failure ends the run.
     std::filesystem::remove(dir_ / "vlm_segment_3.tmp");
     EXPECT_EQ(Run("SEX=0\nYOB=1950\nREPEAT=10\nNUM_SEGMENTS=4\nNUM_THREADS=1\n"), 1);
-    EXPECT_EQ(Errors(), "\n<ERROR>Could not open temp file</ERROR>\n<CALLPATH>Error</CALLPATH>");
+    EXPECT_EQ(Errors(), "\n<ERROR>" + refusal +
+                            "</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n");
     EXPECT_FALSE(TempFile(3));
     EXPECT_EQ(Output().substr(Output().size() - std::string(kMarkerAndClose).size()),
               kMarkerAndClose);
+}
+
+// Temporary files go beside the output, where others may have put something
+// first: a regular file left by an earlier run is replaced; a link, a folder or
+// a pipe is refused by name and left as it was, and so is a link's target.
+TEST_F(SegmentedRunTest, OnlyARegularFileAtATemporaryPathIsReplaced) {
+    struct Case {
+        const char* what;
+        void (*plant)(const std::string& path, const std::string& victim);
+        const char* refusal;  // null: replaced
+    };
+    const Case cases[] = {
+        {"leftover",
+         [](const std::string& path, const std::string&) { WriteFile(path, "stale\n"); }, nullptr},
+        {"link",
+         [](const std::string& path, const std::string& victim) {
+             std::filesystem::create_symlink(victim, path);
+         },
+         "a symbolic link"},
+        {"dangling link",
+         [](const std::string& path, const std::string& victim) {
+             std::filesystem::create_symlink(victim + ".absent", path);
+         },
+         "a symbolic link"},
+        {"folder",
+         [](const std::string& path, const std::string&) {
+             std::filesystem::create_directory(path);
+         },
+         "a directory"},
+        {"pipe",
+         [](const std::string& path, const std::string&) {
+             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string victim = dir / "victim.txt";
+        WriteFile(victim, "keep me\n");
+        const std::string planted = dir / "vlm_segment_1.tmp";
+        c.plant(planted, victim);
+        WriteFile(dir / "run.cfg", TableLines("legacy_random") + "OUTPUTFILE=" + (dir / "out.txt") +
+                                       "\nERRORFILE=" + (dir / "err.txt") +
+                                       "\nSEX=0\nYOB=1950\nREPEAT=6\nNUM_SEGMENTS=3\n"
+                                       "NUM_THREADS=2\n");
+        ConsoleCapture console;
+        const int result = RunWebVersion((dir / "run.cfg").c_str());
+        EXPECT_EQ(ReadFile(victim), "keep me\n");
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(DataLines(ReadFile(dir / "out.txt")).size(), 6u);
+            EXPECT_EQ(ReadFile(dir / "out.txt").find("stale"), std::string::npos);
+            EXPECT_FALSE(Exists(planted));
+            continue;
+        }
+        EXPECT_EQ(result, 1);
+        EXPECT_NE(ReadFile(dir / "err.txt")
+                      .find("  Segment 1: Refusing temporary segment file '" + planted +
+                            "': it is " + c.refusal + "\n"),
+                  std::string::npos);
+        EXPECT_NE(platform::KindAt(planted), platform::PathKind::Regular);
+    }
+}
+
+TEST_F(SegmentedRunTest, ATemporaryFileThatCannotBeCreatedFailsItsSegment) {
+    SegmentParams p{};
+    p.segmentIndex = 3;
+    std::snprintf(p.tempFilePath, sizeof p.tempFilePath, "%s",
+                  (dir_ / "no-such-folder/vlm_segment_3.tmp").c_str());
+    ConsoleCapture console;
+    try {
+        RunSegment(p);
+        ADD_FAILURE() << "no error";
+    } catch (const SimException& e) {
+        EXPECT_STREQ(e.GetMessage(), "Could not open temp file");
+        EXPECT_STREQ(e.GetCallPath(), "Error");
+    }
+    EXPECT_EQ(console.err(), "Segment 3 error: Could not open temp file\n");
 }
 
 TEST_F(SegmentedRunTest, TheRepeatedPersonIsCheckedBeforeTheSplit) {

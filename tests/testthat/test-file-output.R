@@ -103,18 +103,67 @@ test_that("file runs refuse threads and unwritable paths", {
   expect_identical(vlm$output_file, "")
 
   vlm$num_threads <- 1L
+  # An output file that cannot be created stops the run before any person is
+  # simulated, and no segment file is written.
   missing <- file.path(tempdir(), "no-such-folder", "out.txt")
-  expect_error(quiet(vlm$runSimFromDataFrame(persons(), missing)), paste0(
-    "Could not open temp file for writing: ", tempdir(), "/no-such-folder/vlm_segment_0.tmp"),
-    fixed = TRUE)
-
-  # An output path naming a folder: the segment files stay for inspection.
+  expect_error(quiet(vlm$runSimFromDataFrame(persons(), missing)),
+               paste0("Could not open output file for writing: ", missing), fixed = TRUE)
   parent <- tempfile("parent_")
   dir.create(file.path(parent, "target"), recursive = TRUE)
   vlm$number_of_segments <- 2L
   expect_error(quiet(vlm$runSimFromDataFrame(persons(sex = c(0, 1)), file.path(parent, "target"))),
                paste0("Could not open output file for writing: ", parent, "/target"),
                fixed = TRUE)
-  expect_identical(segment_files(parent), c("vlm_segment_0.tmp", "vlm_segment_1.tmp"))
-  expect_identical(readLines(file.path(parent, "vlm_segment_1.tmp")), "0;1;1950;-999;-999;25;")
+  expect_identical(segment_files(parent), character())
+  expect_identical(list.files(parent), "target")
+})
+
+test_that("only a regular file at a segment file's path is replaced", {
+  vlm <- run_engine("tiny")
+  vlm$number_of_segments <- 3L
+  df <- persons(sex = c(0, 1, 0))
+  folder <- tempfile("plant_")
+  dir.create(folder)
+  out <- file.path(folder, "out.txt")
+  victim <- file.path(folder, "victim.txt")
+  writeLines("keep me", victim)
+  planted <- file.path(folder, "vlm_segment_1.tmp")
+
+  # A leftover of an earlier run is replaced.
+  writeLines("stale", planted)
+  quiet(vlm$runSimFromDataFrame(df, out))
+  expect_identical(nrow(data_lines(out)), 3L)
+  expect_false(any(grepl("stale", readLines(out))))
+  expect_identical(segment_files(folder), character())
+
+  # A link or a folder is refused by name and left alone, and so is a link's
+  # target; the segment files the run had written are removed.
+  plants <- list(
+    "a symbolic link" = function() file.symlink(victim, planted),
+    "a directory" = function() dir.create(planted)
+  )
+  for (what in names(plants)) {
+    plants[[what]]()
+    expect_error(quiet(vlm$runSimFromDataFrame(df, out)),
+                 paste0("Refusing temporary segment file '", planted, "': it is ", what),
+                 fixed = TRUE)
+    expect_identical(readLines(victim), "keep me")
+    expect_identical(segment_files(folder), "vlm_segment_1.tmp")
+    unlink(planted, recursive = TRUE)
+  }
+})
+
+test_that("a file run of far more segments than rows gives the in-memory histories", {
+  # Every segment reaches its substreams by one jump; stepping there one
+  # substream at a time made this plan take many minutes.
+  df <- persons(race = rep(0:1, 15), sex = 0)
+  vlm <- run_engine("legacy_random")
+  vlm$number_of_segments <- 32767L
+  memory <- vlm$runSimFromDataFrame(df)
+  folder <- tempfile("many_")
+  dir.create(folder)
+  out <- file.path(folder, "many.txt")
+  quiet(vlm$runSimFromDataFrame(df, out))
+  expect_equal(data_lines(out), cbind(df, memory[history_columns]))
+  expect_identical(list.files(folder), "many.txt")
 })

@@ -18,6 +18,17 @@ quietly <- function(expr) {
   invisible(capture.output(capture.output(expr, type = "message"), type = "output"))
 }
 
+# The messages of the warnings `expr` raises, which are muffled; its console
+# output is swallowed.
+warnings_of <- function(expr) {
+  seen <- character()
+  withCallingHandlers(quietly(expr), warning = function(w) {
+    seen <<- c(seen, conditionMessage(w))
+    invokeRestart("muffleWarning")
+  })
+  seen
+}
+
 note_line <- paste0(
   "Note: the input_data_folder is ignored with LegacyRunWebVersion because it ",
   "relies on the paths in the config file."
@@ -46,7 +57,12 @@ test_that("a configuration without an error file only reports it on the console"
   config <- legacy_config(dir, c("SEX=0", "YOB=1950", paste0("OUTPUTFILE=", output)))
   vlm <- new(VLMInterface)
   result <- "unset"
-  out <- capture.output(result <- vlm$LegacyRunWebVersion(config))
+  expect_warning(
+    out <- capture.output(result <- vlm$LegacyRunWebVersion(config)),
+    paste0("Configuration run failed: Name for Error log file was not found in input file: ",
+           config),
+    fixed = TRUE
+  )
   expect_null(result)
   expect_identical(out[2], note_line)
   expect_identical(
@@ -74,4 +90,71 @@ test_that("runs of one file repeat exactly whatever the object's own settings", 
   expect_length(grep("^0;0;1951;", first), 30)
   expect_false(file.exists(file.path(dir, "err.txt")))
   expect_identical(vlm$rng_strategy, "MersenneTwister")
+})
+
+test_that("a run that stops warns with the reason and still returns NULL", {
+  dir <- tempfile("legacy")
+  dir.create(dir)
+  output <- file.path(dir, "out.txt")
+  errors <- file.path(dir, "err.txt")
+  files <- c(paste0("OUTPUTFILE=", output), paste0("ERRORFILE=", errors))
+  see_errors <- paste0("see the error file '", errors, "'")
+  cases <- list(
+    list(lines = c("SEX=0", "YOB=1950", "REPEAT=-5", files), reason = see_errors),
+    list(lines = c("SEX=0", "YOB=1950", "REPEAT=99999999999", files), reason = see_errors),
+    list(lines = c("SEX=0", "YOB=1950", "RNGSTRATEGY=MersenneTwister", "NUM_THREADS=1",
+                   "SEED_INIT=12345678901234567890", files), reason = see_errors),
+    list(lines = c("SEX=0", "YOB=1950", paste0("OUTPUTFILE=", file.path(dir, "no", "out.txt")),
+                   paste0("ERRORFILE=", errors)), reason = see_errors),
+    list(lines = c("SEX=0,1", "YOB=1950,1951,1952", files), reason = see_errors),
+    list(lines = c("SEX=0", "YOB=1950", "CPD_DATA=/no/such/cpd.csv", files), reason = see_errors),
+    list(lines = c("SEX=0", "YOB=1950", "RNGSTRATEGY=rngstream", files),
+         reason = "The specified RNG strategy is invalid: 'rngstream'")
+  )
+  vlm <- new(VLMInterface)
+  failed <- function(config) {
+    result <- "unset"
+    seen <- warnings_of(result <- vlm$LegacyRunWebVersion(config))
+    expect_null(result)
+    grep("^Configuration run failed: ", seen, value = TRUE)
+  }
+  for (case in cases) {
+    # Engine errors keep their own warnings; the run adds this one.
+    expect_identical(failed(legacy_config(dir, case$lines)),
+                     paste0("Configuration run failed: ", case$reason))
+  }
+
+  # An empty file names no error file either.
+  empty <- file.path(dir, "empty.cfg")
+  file.create(empty)
+  expect_identical(failed(empty), paste0(
+    "Configuration run failed: Name for Error log file was not found in input file: ", empty))
+
+  # A completed run adds none, also when it reports a person it refused.
+  for (person in list(c("SEX=0", "YOB=1950"), c("RACE=1", "SEX=1", "YOB=1950"))) {
+    expect_identical(failed(legacy_config(dir, c(person, files))), character())
+  }
+})
+
+test_that("an interrupt stops a configuration run cleanly and reaches R as an interrupt", {
+  dir <- tempfile("legacy")
+  dir.create(dir)
+  output <- file.path(dir, "out.txt")
+  errors <- file.path(dir, "err.txt")
+  config <- legacy_config(dir, c(
+    "SEX=0", "YOB=1950", "REPEAT=10000000", "NUM_SEGMENTS=20", "NUM_THREADS=2",
+    paste0("OUTPUTFILE=", output), paste0("ERRORFILE=", errors)
+  ))
+  vlm <- new(VLMInterface)
+  # Ctrl-C, two seconds into the run. The shell returns at once; the signal is
+  # sent from a background subshell while R is in the run.
+  system(sprintf("(sleep 2; kill -INT %d) &", Sys.getpid()))
+  caught <- tryCatch(quietly(vlm$LegacyRunWebVersion(config)),
+                     interrupt = function(e) "interrupted")
+  expect_identical(caught, "interrupted")
+  expect_match(readLines(errors), "Run interrupted by the user.", fixed = TRUE, all = FALSE)
+  lines <- readLines(output)
+  expect_identical(tail(lines, 5), c("<RESULT>", "ERROR", "</RESULT>", "</RUN>", "</SIMULATION>"))
+  expect_lt(length(grep("^0;0;1950;", lines)), 10000000)
+  expect_identical(list.files(dir, pattern = "^vlm_segment_"), character())
 })
