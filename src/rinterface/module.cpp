@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "rinterface/module_functions.h"
 #include "rinterface/vlm_interface.h"
 
 namespace {
@@ -33,6 +34,13 @@ const Rcpp::ValidMethod kNoArguments = &Rcpp::yes_arity<0>;
 }  // namespace
 
 RCPP_MODULE(VovazarEvizudade) {
+    Rcpp::function("advance_rngstream_seed", &AdvanceRngStreamSeedForR,
+                   Rcpp::List::create(Rcpp::_["seed"], Rcpp::_["calls"]),
+                   "The RngStream seed moved on by `calls` calls of incrementSubstreams()");
+    Rcpp::function("check_population_persons", &CheckPopulationPersons,
+                   Rcpp::List::create(Rcpp::_["engine"], Rcpp::_["persons"]),
+                   "Refuses persons as the engine's population run would, without running");
+
     Rcpp::class_<VLMInterface>("VLMInterface")
         .constructor("Create a new VLMInterface instance")
         .constructor<List>("Create a new VLMInterface instance with optional config parameter")

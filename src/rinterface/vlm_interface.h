@@ -122,6 +122,8 @@ class VLMInterface {
     Rcpp::List buildConfig(bool debug, bool fromLastRun, bool requireCompletedRun) const;
 
     // ---- Population runs and their segments ----
+    // The four table paths of a run: folder, "/", file name.
+    TablePaths runTablePaths() const;
     // True, or stops naming the first bad column or value.
     bool isValidDataFrame(Rcpp::DataFrame& df) const;
     // The result as it is, or the bundle with the reproducibility list and run info.
@@ -203,8 +205,6 @@ class VLMInterface {
     std::unique_ptr<Smoking_Simulator> prepareSegment(VovazarEvizudadeSharedData* data,
                                                       SubstreamRule rule, int segment, int offset,
                                                       int count) const;
-    // The four table paths of a run: folder, "/", file name.
-    TablePaths runTablePaths() const;
 };
 
 #endif

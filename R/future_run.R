@@ -1,0 +1,299 @@
+# Runs whose segments go wherever the user's future::plan() sends them: each
+# segment runs in a fresh engine built from the object's configuration list,
+# with its seed moved on to the substreams the one-machine run gives it, so the
+# histories are those of that run with the same number of segments.
+
+vlm_run_future <- function(vlm, persons, segments = NULL, summarise = NULL, combine = NULL,
+                           attach_run_info = FALSE, original_config = NULL) {
+  .vlm_check_run_arguments(vlm, summarise, combine, attach_run_info, original_config)
+  if (!is.data.frame(persons)) persons <- as.data.frame(persons)
+  n <- nrow(persons)
+  S <- .vlm_future_segment_count(vlm, segments, n)
+  check_population_persons(vlm, persons)
+  .vlm_announce_segments(vlm, segments, S)
+
+  person_columns <- c("race", "sex", "birth_cohort")
+  codes <- lapply(persons[person_columns], as.integer)
+  varying <- person_columns[!vapply(codes, .vlm_all_equal, logical(1))]
+  jobs <- .vlm_segment_jobs(vlm, n, S, function(rows) {
+    list(persons = .vlm_frame(lapply(persons[person_columns], `[`, rows), length(rows)))
+  })
+  result <- .vlm_dispatch(vlm, jobs, S, varying, summarise, combine)
+  if (is.null(summarise)) result <- .vlm_histories_frame(codes[varying], result)
+  if (!attach_run_info) return(result)
+  cohort <- if ("birth_cohort" %in% varying) NULL else codes$birth_cohort[1]
+  .vlm_future_bundle(vlm, result, S, n, summarised = !is.null(summarise), cohort = cohort,
+                     original_config = if (is.null(original_config)) list() else original_config)
+}
+
+vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL,
+                                 summarise = NULL, combine = NULL, attach_run_info = FALSE,
+                                 original_config = NULL) {
+  .vlm_check_run_arguments(vlm, summarise, combine, attach_run_info, original_config)
+  n <- .vlm_whole_value(n, "n", -2147483647, 2147483647)
+  race <- .vlm_whole_value(race, "race", -32768, 32767)
+  sex <- .vlm_whole_value(sex, "sex", -32768, 32767)
+  cohort_year <- .vlm_whole_value(cohort_year, "cohort_year", -32768, 32767)
+  if (n < 1L) {
+    stop(sprintf("Requested repeat value %d is invalid. repeat must be >= 1.", n), call. = FALSE)
+  }
+  S <- .vlm_future_segment_count(vlm, segments, n)
+  # The request for one person, on a quiet copy of the engine: the checks of a
+  # fixed-cohort run with their messages, in their order, before any dispatch.
+  .vlm_quiet_engine(vlm$getConfig())$runSimFromFixedValues(1L, race, sex, cohort_year)
+  .vlm_announce_segments(vlm, segments, S)
+
+  # Only the request travels; workers build their rows.
+  person <- list(race = race, sex = sex, birth_cohort = cohort_year)
+  jobs <- .vlm_segment_jobs(vlm, n, S, function(rows) list(person = person))
+  result <- .vlm_dispatch(vlm, jobs, S, character(), summarise, combine)
+  if (is.null(summarise)) result <- .vlm_histories_frame(list(), result)
+  if (!attach_run_info) return(result)
+  if (is.null(original_config)) {
+    original_config <- list(individuals = n, race = race, sex = sex, cohort_year = cohort_year)
+  }
+  .vlm_future_bundle(vlm, result, S, n, summarised = !is.null(summarise), cohort = cohort_year,
+                     original_config = original_config,
+                     fixed = list(`repeat` = n, race = race, sex = sex))
+}
+
+# ---- Arguments and the segment count ----
+
+.vlm_check_run_arguments <- function(vlm, summarise, combine, attach_run_info, original_config) {
+  if (!inherits(vlm, "Rcpp_VLMInterface")) {
+    stop("vlm must be a VLMInterface object (new(VLMInterface))", call. = FALSE)
+  }
+  if (nzchar(vlm$output_file)) {
+    stop("Runs on future workers return their results in memory: set vlm$output_file ",
+         "to \"\" first", call. = FALSE)
+  }
+  if (!is.null(summarise) && !is.function(summarise)) {
+    stop("summarise must be a function of one segment's result data frame, or NULL",
+         call. = FALSE)
+  }
+  if (!is.null(combine) && !is.function(combine)) {
+    stop("combine must be a function of the list of summarise values, or NULL", call. = FALSE)
+  }
+  if (!is.null(combine) && is.null(summarise)) {
+    stop("combine needs summarise: without it the histories themselves are returned",
+         call. = FALSE)
+  }
+  if (!is.logical(attach_run_info) || length(attach_run_info) != 1L || is.na(attach_run_info)) {
+    stop("attach_run_info must be TRUE or FALSE", call. = FALSE)
+  }
+  if (!is.null(original_config) && !is.list(original_config)) {
+    stop("original_config must be a list or NULL", call. = FALSE)
+  }
+}
+
+.vlm_whole_value <- function(x, name, lowest, highest) {
+  if (!is.numeric(x) || length(x) != 1L || is.na(x) || x != round(x) ||
+      x < lowest || x > highest) {
+    stop(name, " must be one whole number from ", format(lowest, scientific = FALSE), " to ",
+         format(highest, scientific = FALSE), call. = FALSE)
+  }
+  as.integer(x)
+}
+
+# The segment count S: `segments` when given, else the object's
+# number_of_segments when set, else four per worker of the plan (at most one
+# per person). Mersenne Twister streams cannot be split: one segment only.
+.vlm_future_segment_count <- function(vlm, segments, n) {
+  mersenne_twister <- vlm$rng_strategy == "MersenneTwister"
+  S <- if (!is.null(segments)) {
+    .vlm_whole_value(segments, "segments", 1, 2147483647)
+  } else if (vlm$number_of_segments > 0L) {
+    vlm$number_of_segments
+  } else if (mersenne_twister) {
+    1L
+  } else {
+    workers <- future::nbrOfWorkers()
+    if (!is.finite(workers)) {
+      stop("The future plan sets no limit on its workers; give segments", call. = FALSE)
+    }
+    as.integer(max(1, min(4 * workers, n)))
+  }
+  if (mersenne_twister && S > 1L) {
+    stop("MersenneTwister RNG cannot maintain IID properties with multiple segments. ",
+         "MersenneTwister is restricted to 1 segment. Use RngStream for multiple segments.",
+         call. = FALSE)
+  }
+  S
+}
+
+# A count the plan chose is told, as the one-machine run tells its automatic count.
+.vlm_announce_segments <- function(vlm, segments, S) {
+  if (is.null(segments) && vlm$number_of_segments < 1L && vlm$rng_strategy == "RngStream") {
+    message(sprintf(paste0("%d segments (4 per worker of the plan, at most one per person); ",
+                           "vlm$number_of_segments <- %d gives the same histories on one ",
+                           "machine"), S, S))
+  }
+}
+
+# ---- Segments ----
+
+# One job per segment that holds persons: its number, first and last row, seed
+# and what `slice(rows)` gives for its rows. Segment k of a run with S
+# segments holds one row more than the others while k < n mod S, and its
+# RngStream seed is the run's seed moved on offset %/% rows calls, as in the
+# one-machine run. A run without persons still sends one empty segment, so
+# that summarise sees its (empty) result.
+.vlm_segment_jobs <- function(vlm, n, S, slice) {
+  per <- n %/% S
+  rest <- n %% S
+  sizes <- rep(c(per + 1, per), c(rest, S - rest))
+  offsets <- cumsum(c(0, sizes))[seq_len(S)]
+  rngstream <- vlm$rng_strategy == "RngStream"
+  seed <- vlm$get_current_seeds()
+  run <- which(sizes > 0)
+  if (length(run) == 0L) run <- 1L
+  lapply(run, function(k) {
+    calls <- if (sizes[k] > 0) offsets[k] %/% sizes[k] else 0
+    job <- slice(seq_len(sizes[k]) + offsets[k])
+    job$segment <- k
+    job$count <- sizes[k]
+    job$first_row <- offsets[k] + 1
+    job$seed <- if (rngstream && calls > 0) vlm_advance_seed(seed, calls) else NULL
+    job
+  })
+}
+
+# Sends the jobs to the plan's workers and returns the combined summaries, or
+# the list of per-segment history columns when there is nothing to summarise.
+.vlm_dispatch <- function(vlm, jobs, S, varying, summarise, combine) {
+  config <- vlm$getConfig()
+  config$input_data_folder <- .vlm_absolute_path(config$input_data_folder)
+  progress <- progressr::progressor(steps = length(jobs))
+  run <- .vlm_segment_runner(config, vlm$cpd_format, S, varying, summarise, progress)
+  values <- future.apply::future_lapply(jobs, run, future.packages = "Velmora",
+                                        future.seed = FALSE)
+  if (is.null(summarise)) return(values)
+  if (is.null(combine)) .vlm_default_combine(values) else combine(values)
+}
+
+# The function each worker applies to its jobs. Its environment holds only what
+# it needs, so that the globals of summarise (variables of the caller's session
+# it refers to) are found and sent along, and nothing else is.
+.vlm_segment_runner <- function(config, cpd_format, segments, varying, summarise, progress) {
+  force(config)
+  force(cpd_format)
+  force(segments)
+  force(varying)
+  force(summarise)
+  force(progress)
+  function(job) {
+    .vlm_run_segment(job, config, cpd_format, segments, varying, summarise, progress)
+  }
+}
+
+# Runs on a worker: one segment in a fresh engine, with a failure named after
+# the segment and carrying the engine's message.
+.vlm_run_segment <- function(job, config, cpd_format, segments, varying, summarise, progress) {
+  value <- tryCatch({
+    if (!is.null(job$seed)) config$seeds <- job$seed
+    persons <- job$persons
+    if (is.null(persons)) persons <- .vlm_frame(lapply(job$person, rep, job$count), job$count)
+    histories <- .vlm_quiet_engine(config, cpd_format)$runSimFromDataFrame(persons)
+    columns <- as.list(histories)[intersect(names(histories), .vlm_history_columns)]
+    if (is.null(summarise)) {
+      columns
+    } else {
+      summarise(.vlm_histories_frame(lapply(persons[varying], as.integer), list(columns)))
+    }
+  }, error = function(e) {
+    stop(structure(class = c("vlm_segment_error", "error", "condition"), list(
+      message = sprintf("Segment %d of %d (rows %.0f to %.0f) failed: %s", job$segment,
+                        segments, job$first_row, job$first_row + job$count - 1,
+                        conditionMessage(e)),
+      call = NULL, segment = job$segment)))
+  })
+  progress()
+  value
+}
+
+.vlm_history_columns <- c("smoking_initiation_age", "smoking_cessation_age", "age_at_death",
+                          "cigarettes_per_day")
+
+# An engine from a configuration list that runs one segment on one thread, so
+# it prints none of the notes of automatic segmentation.
+.vlm_quiet_engine <- function(config, cpd_format = "none") {
+  config$number_of_segments <- 1L
+  config$num_threads <- 1L
+  engine <- methods::new(VLMInterface, config)
+  engine$cpd_format <- cpd_format
+  engine
+}
+
+# The result data frame as the one-machine run builds it: the varying person
+# columns, then the history columns of every segment in order.
+.vlm_histories_frame <- function(varying, segments) {
+  columns <- varying
+  for (name in intersect(.vlm_history_columns, names(segments[[1]]))) {
+    columns[[name]] <- unlist(lapply(segments, `[[`, name), use.names = FALSE)
+  }
+  as.data.frame(columns)
+}
+
+# Summaries that add across segments: data frames are stacked, numeric
+# vectors and arrays of one shape added.
+.vlm_default_combine <- function(values) {
+  if (all(vapply(values, is.data.frame, logical(1)))) {
+    out <- do.call(rbind, values)
+    rownames(out) <- NULL
+    return(out)
+  }
+  shapes <- lapply(values, function(v) if (is.null(dim(v))) length(v) else dim(v))
+  if (all(vapply(values, is.numeric, logical(1))) &&
+      all(vapply(shapes, identical, logical(1), shapes[[1]]))) {
+    return(Reduce(`+`, values))
+  }
+  stop("The summarise values are neither data frames nor numeric arrays of one shape; ",
+       "give combine to reduce them", call. = FALSE)
+}
+
+# ---- Small helpers ----
+
+# A column counts as constant when it has values and all equal the first.
+.vlm_all_equal <- function(values) {
+  length(values) > 0L && all(values == values[1])
+}
+
+.vlm_frame <- function(columns, n) {
+  structure(columns, class = "data.frame", row.names = .set_row_names(n))
+}
+
+# Workers resolve a relative table folder against their own working folder;
+# the caller's folder is what the one-machine run would read.
+.vlm_absolute_path <- function(path) {
+  if (grepl("^(/|~|[A-Za-z]:|\\\\)", path)) path else file.path(getwd(), path)
+}
+
+# ---- Bundle ----
+
+# The bundle of the one-machine run with S segments: the reproducibility list
+# records S (and the rest of what the engine's list holds), the run
+# information the plan the segments ran on.
+.vlm_future_bundle <- function(vlm, result, S, n, summarised, cohort, original_config,
+                               fixed = NULL) {
+  core_version <- vlm$get_vlm_core_version()
+  repro <- vlm$getConfig()
+  repro$num_threads <- NULL
+  repro$number_of_segments <- S
+  repro$cohort_year <- if (is.null(cohort)) NA_integer_ else cohort
+  for (name in names(fixed)) repro[[name]] <- fixed[[name]]
+  repro$package_repro <- tryCatch(
+    .vlm_package_repro_identity(core_version = core_version, minimal = TRUE),
+    error = function(e) list()
+  )
+  if (summarised) {
+    repro$individuals <- n
+    run_info <- .vlm_build_run_info(core_version = core_version, persons = n)
+  } else {
+    repro <- as.list(.vlm_enrich_repro_config(repro, result))
+    run_info <- as.list(.vlm_build_run_info(core_version = core_version))
+  }
+  run_info$segments <- S
+  run_info$future_plan <- setdiff(class(future::plan()), c("FutureStrategy", "tweaked"))[1]
+  list(results = result, original_config = original_config, repro_config = repro,
+       run_info = run_info)
+}

@@ -1,0 +1,153 @@
+\name{vlm_run_future}
+\alias{vlm_run_future}
+\alias{vlm_run_future_fixed}
+\alias{vlm_prevalence_pair}
+\title{Runs whose segments run on future workers: all cores, clusters, batch schedulers}
+\description{
+  Splits a population run (or a fixed cohort) into segments and runs each
+  segment wherever the current \code{future::plan()} sends it: in this R
+  session (\code{sequential}), on the cores of a workstation
+  (\code{multisession}, \code{multicore}), on a set of machines
+  (\code{cluster}) or as jobs of a batch scheduler (SLURM, SGE, LSF, Torque,
+  OpenLava through \pkg{future.batchtools}). The histories are exactly those
+  of the one-machine run with the same number of segments.
+}
+\usage{
+vlm_run_future(vlm, persons, segments = NULL, summarise = NULL, combine = NULL,
+               attach_run_info = FALSE, original_config = NULL)
+vlm_run_future_fixed(vlm, n, race, sex, cohort_year, segments = NULL,
+                     summarise = NULL, combine = NULL, attach_run_info = FALSE,
+                     original_config = NULL)
+vlm_prevalence_pair(by = c("age", "year"), ages = 0:99, years = NULL,
+                    group = "sex", race = NULL, sex = NULL, birth_cohort = NULL)
+}
+\arguments{
+  \item{vlm}{A \code{VLMInterface} object: its settings (tables, RNG strategy
+    and seeds, \code{cpd_format}, immediate-cessation year) define the run.
+    It is read, never changed: its settings and its record of the last run
+    stay as they were. Its \code{output_file} must be empty.}
+  \item{persons}{A data frame as for \code{runSimFromDataFrame}: columns
+    \code{race}, \code{sex} and \code{birth_cohort}, one person per row.}
+  \item{n, cohort_year}{The fixed cohort, as for
+    \code{runSimFromFixedValues(n, race, sex, cohort_year)}: \code{n} persons
+    of one race, sex and year of birth (whole numbers).}
+  \item{race, sex}{For \code{vlm_run_future_fixed}, the cohort's race and sex.
+    For \code{vlm_prevalence_pair}, as for \code{\link{vlm_prevalence}}.}
+  \item{segments}{The number of segments S. By default the object's
+    \code{number_of_segments} when it is set (1 or more); otherwise four per
+    worker of the plan (\code{future::nbrOfWorkers()}), at most one per
+    person, and a message names the count. A Mersenne Twister object runs as
+    one segment; more are refused.}
+  \item{summarise}{\code{NULL} to return the histories, or a function of one
+    segment's result data frame, run on the worker; only its value travels
+    back. The data frame holds the segment's rows of the whole result, with
+    the columns of the whole result (a person column left out of the whole
+    result, because it is constant over the run, is left out here too).}
+  \item{combine}{A function of the list of \code{summarise} values, in
+    segment order, run on the caller. By default data frames are bound with
+    \code{rbind} and numeric vectors or arrays of one shape added with
+    \code{+}.}
+  \item{attach_run_info}{\code{TRUE} returns the bundle of the one-machine
+    run, \code{list(results, original_config, repro_config, run_info)}.}
+  \item{original_config}{Stored as the bundle's \code{original_config}; by
+    default an empty list (\code{vlm_run_future}) or the request
+    (\code{vlm_run_future_fixed}).}
+  \item{by, ages, years, group, birth_cohort}{As for
+    \code{\link{vlm_prevalence}}; years
+    must be given for \code{by = "year"}, so that every segment counts the
+    same calendar years.}
+}
+\details{
+  \strong{Exactness.} Segment k of a run of n persons in S segments holds the
+  rows the one-machine run gives it (one row more than the others while
+  k is below n modulo S, counting from 0). On one machine, its strategy draws from the run's
+  streams moved on by \code{s = offset \%/\% rows} calls of the engine's
+  substream step (four MRG32k3a substreams each). On a worker it runs in a
+  fresh \code{VLMInterface} built from \code{vlm$getConfig()}, with one
+  segment and the run's seed moved on by the same s calls
+  (\code{\link{vlm_advance_seed}}), so it draws the same numbers. The
+  results of all segments are assembled as the one-machine run assembles
+  them: with \code{summarise = NULL} the result is \code{identical()} to
+  \code{vlm$runSimFromDataFrame(persons)} (or
+  \code{vlm$runSimFromFixedValues(n, race, sex, cohort_year)}) after
+  \code{vlm$number_of_segments <- S}: every column in all three
+  \code{cpd_format} encodings, the person columns kept or left out by their
+  constancy over the whole run, row names and column types.
+
+  \strong{Checks before dispatch.} The persons are checked, and the tables
+  read, on the caller before any segment is sent, with the messages of
+  \code{runSimFromDataFrame} (and of \code{runSimFromFixedValues} for a fixed
+  cohort); a missing table or a person the tables cannot take stops the call
+  before anything runs.
+
+  \strong{Workers and tables.} Every worker reads the tables from the
+  object's paths (a relative \code{input_data_folder} is taken from the
+  caller's working folder). On a cluster or a batch scheduler the paths must
+  therefore exist on every node: a shared file system, or the package's
+  default tables installed at the same place. Workers need the same version
+  of the package.
+
+  \strong{Failures.} A segment that fails stops the call with an error of
+  class \code{vlm_segment_error} whose message names the segment and its rows
+  and carries the engine's message (or that of \code{summarise}); no partial
+  result is returned. Output and warnings of the workers are relayed to the
+  caller by the future framework.
+
+  \strong{Progress.} Each finished segment signals one step of a
+  \pkg{progressr} progressor: wrap the call in
+  \code{progressr::with_progress()}, or call
+  \code{progressr::handlers(global = TRUE)} once, to see a progress bar with
+  any plan. Nothing is shown otherwise.
+
+  \strong{Summaries that add across segments.} For runs too large to return,
+  \code{summarise} reduces each segment where it ran.
+  \code{vlm_prevalence_pair()} gives a ready pair, \code{list(summarise,
+  combine)}: \code{summarise} counts one segment with
+  \code{\link{vlm_prevalence}}, \code{combine} adds the counts of all
+  segments and returns exactly what \code{vlm_prevalence()} returns for the
+  whole result.
+
+  \strong{Reproducing on one machine.} The segment count is what the result
+  depends on besides the settings: with the same S,
+  \code{vlm$number_of_segments <- S; vlm$runSimFromDataFrame(persons)} gives
+  the same histories. With \code{attach_run_info = TRUE} the bundle's
+  \code{repro_config} records S as \code{number_of_segments} (it is the list
+  \code{getReproConfig()} gives after the one-machine run; apply it with
+  \code{new(VLMInterface, repro_config)} and set the same \code{cpd_format}),
+  and \code{run_info} adds \code{segments} and \code{future_plan}.
+}
+\value{
+  \code{vlm_run_future}, \code{vlm_run_future_fixed}: the result data frame,
+  or the combined summaries, or with \code{attach_run_info = TRUE} the bundle
+  holding either as \code{results}. \code{vlm_prevalence_pair}: a list of the
+  two functions \code{summarise} and \code{combine}.
+}
+\seealso{\code{\link{vlm_advance_seed}}, \code{\link{VLMInterface}},
+  \code{\link{vlm_prevalence}}; \code{future::plan()},
+  \code{progressr::with_progress()}.}
+\examples{
+library(future)
+old_plan <- plan(sequential)  # or plan(multisession) to use every core
+
+vlm <- new(VLMInterface)
+vlm$cpd_format <- "none"
+people <- data.frame(race = 0, sex = rep(0:1, 500), birth_cohort = 1960)
+histories <- vlm_run_future(vlm, people, segments = 4)
+head(histories)
+
+# The same histories on one machine, with the same number of segments.
+vlm$num_threads <- 1
+vlm$number_of_segments <- 4
+identical(histories, vlm$runSimFromDataFrame(people))
+
+# Prevalence by age without returning the histories.
+pair <- vlm_prevalence_pair(ages = c(20, 40, 60), birth_cohort = 1960)
+vlm_run_future(vlm, people, summarise = pair$summarise, combine = pair$combine)
+
+# A fixed cohort, with a progress bar.
+progressr::with_progress(
+  cohort <- vlm_run_future_fixed(vlm, 1000, race = 0, sex = 1, cohort_year = 1970)
+)
+nrow(cohort)
+plan(old_plan)
+}

@@ -1,0 +1,18 @@
+// Functions of the VovazarEvizudade module beside the VLMInterface class: what
+// the package's R code needs to run segments of one run in other R processes.
+#ifndef VELMORA_RINTERFACE_MODULE_FUNCTIONS_H
+#define VELMORA_RINTERFACE_MODULE_FUNCTIONS_H
+
+#include <Rcpp.h>
+
+// The RngStream seed whose fresh strategy draws what a strategy from `seed`
+// draws after `calls` calls of incrementSubstreams(): `seed` moved 4 * calls
+// substreams on. The R caller has checked the values; anything else is refused.
+Rcpp::NumericVector AdvanceRngStreamSeedForR(Rcpp::NumericVector seed, double calls);
+
+// Refuses `persons` exactly as a population run of `engine` (an R VLMInterface
+// object) would before its first segment: the data frame check, the tables
+// loaded from the engine's paths, every person against those tables. Runs nothing.
+void CheckPopulationPersons(SEXP engine, Rcpp::DataFrame persons);
+
+#endif

@@ -1,0 +1,23 @@
+# Helpers for the tests of runs on future workers.
+
+# Sets a future plan until the calling test ends.
+local_plan <- function(strategy, ..., env = parent.frame()) {
+  old <- future::plan(strategy, ...)
+  do.call(on.exit, list(bquote(future::plan(.(old))), TRUE, FALSE), envir = env)
+  invisible(old)
+}
+
+# The one-machine run the distributed run must equal: a fresh engine from the
+# configuration list of `vlm`, with its cpd format and `segments` segments.
+one_machine <- function(vlm, segments) {
+  engine <- new(VLMInterface, vlm$getConfig())
+  engine$cpd_format <- vlm$cpd_format
+  engine$number_of_segments <- segments
+  engine
+}
+
+# A population whose three person columns all vary, of `n` rows.
+varied_persons <- function(n) {
+  persons(race = rep(c(0, 1, 0), length.out = n), sex = rep(c(0, 0, 1), length.out = n),
+          birth_cohort = rep(c(1950, 1951, 1952, 1950), length.out = n))
+}

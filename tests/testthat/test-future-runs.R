@@ -1,0 +1,341 @@
+# Runs whose segments go to future workers: the histories of the one-machine
+# run with the same segment count, summaries that add across segments, the
+# checks before dispatch, failures, progress and the run bundle.
+
+error_message <- function(expr) {
+  tryCatch({
+    expr
+    NA_character_
+  }, error = conditionMessage)
+}
+
+test_that("segments on workers give the one-machine histories for any count and cpd format", {
+  local_plan(future::sequential)
+  n <- 24L
+  frames <- list(
+    varied = varied_persons(n),
+    # Race is constant within each of two segments but not over the run: the
+    # result keeps the column, as the one-machine run does.
+    halves = persons(race = rep(0:1, each = n / 2)),
+    constant = persons(race = rep(1L, n), sex = 0L, birth_cohort = 1951L)
+  )
+  # 5 does not divide 24; 24 gives one-row segments; 30 leaves segments empty.
+  cases <- expand.grid(segments = c(1L, 5L, 24L, 30L), format = c("none", "sparse", "legacy"),
+                       stringsAsFactors = FALSE)
+  for (frame in names(frames)) {
+    for (i in seq_len(nrow(cases))) {
+      vlm <- run_engine("legacy_random", cases$format[i])
+      S <- cases$segments[i]
+      label <- sprintf("%s, %d segments, %s", frame, S, cases$format[i])
+      expected <- one_machine(vlm, S)$runSimFromDataFrame(frames[[frame]])
+      expect_identical(vlm_run_future(vlm, frames[[frame]], segments = S), expected,
+                       label = label)
+    }
+  }
+  # A run without persons, and persons given as a list.
+  vlm <- run_engine("legacy_random")
+  expect_identical(vlm_run_future(vlm, persons()[0, ], segments = 3),
+                   one_machine(vlm, 3L)$runSimFromDataFrame(persons()[0, ]))
+  expect_identical(vlm_run_future(vlm, as.list(frames$varied), segments = 5),
+                   one_machine(vlm, 5L)$runSimFromDataFrame(frames$varied))
+})
+
+test_that("a non-default seed moves every segment's streams as on one machine", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random", "legacy")
+  vlm$rngstream_seed <- c(4294967000, 17, 2^31, 99, 4294944000, 3)
+  people <- varied_persons(40)
+  for (S in c(3L, 7L, 40L)) {
+    expect_identical(vlm_run_future(vlm, people, segments = S),
+                     one_machine(vlm, S)$runSimFromDataFrame(people), label = S)
+  }
+  default <- run_engine("legacy_random", "legacy")
+  expect_false(identical(vlm_run_future(vlm, people, segments = 3),
+                         vlm_run_future(default, people, segments = 3)))
+})
+
+test_that("a fixed cohort on workers equals runSimFromFixedValues", {
+  local_plan(future::sequential)
+  for (format in c("none", "sparse", "legacy")) {
+    vlm <- run_engine("legacy_random", format)
+    vlm$immediate_cessation_year <- 1960L
+    for (S in c(1L, 4L, 30L)) {
+      expect_identical(vlm_run_future_fixed(vlm, 30, 0, 1, 1952, segments = S),
+                       one_machine(vlm, S)$runSimFromFixedValues(30L, 0L, 1L, 1952L),
+                       label = sprintf("%s, %d segments", format, S))
+    }
+  }
+})
+
+test_that("multisession workers and the batchtools path give the one-machine histories", {
+  vlm <- run_engine("legacy_random", "sparse")
+  vlm$rngstream_seed <- c(11, 22, 33, 44, 55, 66)
+  people <- varied_persons(50)
+  expected <- one_machine(vlm, 7L)$runSimFromDataFrame(people)
+  expected_fixed <- one_machine(vlm, 3L)$runSimFromFixedValues(20L, 1L, 0L, 1950L)
+
+  local_plan(future::multisession, workers = 2)
+  expect_identical(vlm_run_future(vlm, people, segments = 7), expected)
+  expect_identical(vlm_run_future_fixed(vlm, 20, 1, 0, 1950, segments = 3), expected_fixed)
+
+  skip_if_not_installed("future.batchtools")
+  old <- options(future.cache.path = file.path(tempfile("vlm-batchtools-"), ".future"))
+  on.exit(options(old), add = TRUE)
+  local_plan(future.batchtools::batchtools_local)
+  expect_identical(vlm_run_future(vlm, people, segments = 7), expected)
+})
+
+test_that("without a segment count the plan's workers set it, and the engine is left alone", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random")
+  people <- varied_persons(10)
+  expect_message(result <- vlm_run_future(vlm, people), paste(
+    "4 segments (4 per worker of the plan, at most one per person);",
+    "vlm$number_of_segments <- 4 gives the same histories on one machine"), fixed = TRUE)
+  expect_identical(result, one_machine(vlm, 4L)$runSimFromDataFrame(people))
+  expect_message(vlm_run_future(vlm, people[1:3, ]), "^3 segments")
+  # The engine's own setting is used as it is, and nothing about it changes.
+  vlm$number_of_segments <- 6L
+  expect_silent(result <- vlm_run_future(vlm, people))
+  expect_identical(result, one_machine(vlm, 6L)$runSimFromDataFrame(people))
+  expect_identical(vlm$number_of_segments, 6L)
+  expect_error(vlm$getReproConfig(), "No completed simulation", fixed = TRUE)
+})
+
+test_that("summarise and combine give what summarising the whole result gives", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random")
+  people <- varied_persons(60)
+  whole <- one_machine(vlm, 7L)$runSimFromDataFrame(people)
+  cases <- list(
+    list(by = "age", ages = c(5, 10, 20, 30, 45)),
+    list(by = "age", group = NULL),
+    list(by = "year", years = 1950:2010, group = c("race", "sex"))
+  )
+  for (case in cases) {
+    pair <- do.call(vlm_prevalence_pair, case)
+    expect_identical(
+      vlm_run_future(vlm, people, segments = 7, summarise = pair$summarise,
+                     combine = pair$combine),
+      do.call(vlm_prevalence, c(list(whole), case)), label = paste(case, collapse = " ")
+    )
+  }
+  # The whole-run columns reach every segment: birth_cohort is constant over
+  # this run and is given as for the whole result.
+  cohort <- persons(race = rep(0:1, 15), sex = 0L, birth_cohort = 1951L)
+  pair <- vlm_prevalence_pair(by = "year", years = 1951:2000, group = "race", birth_cohort = 1951)
+  expect_identical(
+    vlm_run_future(vlm, cohort, segments = 4, summarise = pair$summarise, combine = pair$combine),
+    vlm_prevalence(one_machine(vlm, 4L)$runSimFromDataFrame(cohort), by = "year",
+                   years = 1951:2000, group = "race", birth_cohort = 1951)
+  )
+
+  # Default combine: data frames are stacked, numeric arrays added.
+  stacked <- vlm_run_future(vlm, people, segments = 7, summarise = function(r) r)
+  expect_identical(stacked, whole)
+  counts <- vlm_run_future(vlm, people, segments = 7,
+                           summarise = function(r) table(factor(r$race, levels = 0:1)))
+  expect_equal(as.vector(counts), as.vector(table(whole$race)))
+  expect_identical(vlm_run_future(vlm, people, segments = 7, summarise = nrow), 60L)
+  expect_identical(
+    vlm_run_future(vlm, people, segments = 7, summarise = function(r) max(r$age_at_death),
+                   combine = function(values) max(unlist(values))),
+    max(whole$age_at_death)
+  )
+  expect_error(vlm_run_future(vlm, people, segments = 2, summarise = function(r) list(nrow(r))),
+               "neither data frames nor numeric arrays of one shape; give combine", fixed = TRUE)
+  expect_error(vlm_prevalence_pair(by = "year"), "give years", fixed = TRUE)
+  expect_error(vlm_prevalence_pair(ages = c(1, 1)), "each age may be given once", fixed = TRUE)
+})
+
+test_that("Mersenne Twister runs as one segment or is refused", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random")
+  suppressMessages(vlm$rng_strategy <- "MersenneTwister")
+  vlm$mt_seeds <- c(5, 6, 7, 8)
+  people <- varied_persons(30)
+  expected <- one_machine(vlm, 1L)$runSimFromDataFrame(people)
+  expect_silent(result <- vlm_run_future(vlm, people))
+  expect_identical(result, expected)
+  expect_identical(vlm_run_future(vlm, people, segments = 1), expected)
+  expect_identical(vlm_run_future_fixed(vlm, 10, 0, 0, 1950),
+                   one_machine(vlm, 1L)$runSimFromFixedValues(10L, 0L, 0L, 1950L))
+  expect_error(vlm_run_future(vlm, people, segments = 2), paste(
+    "MersenneTwister RNG cannot maintain IID properties with multiple segments.",
+    "MersenneTwister is restricted to 1 segment. Use RngStream for multiple segments."),
+    fixed = TRUE)
+})
+
+test_that("a failing segment stops the call, named, with the engine's message", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random")
+  people <- varied_persons(30)
+  failure <- tryCatch(
+    vlm_run_future(vlm, people, segments = 3, summarise = function(r) {
+      if (r$race[1] == 1) stop("no room left")  # only segment 2 starts with race 1
+      nrow(r)
+    }),
+    error = function(e) e
+  )
+  expect_s3_class(failure, "vlm_segment_error")
+  expect_identical(conditionMessage(failure), "Segment 2 of 3 (rows 11 to 20) failed: no room left")
+  expect_identical(failure$segment, 2L)
+
+  suppressMessages(vlm$rng_strategy <- "MersenneTwister")
+  vlm$mt_seeds <- c(1, 2, -3, 4)
+  expect_error(vlm_run_future(vlm, people), paste(
+    "Segment 1 of 1 (rows 1 to 30) failed:",
+    "Invalid MersenneTwister seed (must be finite and non-negative)."), fixed = TRUE)
+})
+
+test_that("output and warnings of the workers reach the caller", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random")
+  talk <- function(r) {
+    cat("segment of", nrow(r), "rows\n")
+    warning("a note from the worker", call. = FALSE)
+    nrow(r)
+  }
+  warnings <- collect_warnings(
+    expect_output(total <- vlm_run_future(vlm, varied_persons(5), segments = 2, summarise = talk),
+                  "segment of 3 rows\nsegment of 2 rows", fixed = TRUE)
+  )
+  expect_identical(warnings, rep("a note from the worker", 2))
+  expect_identical(total, 5L)
+})
+
+test_that("persons and tables are checked before anything is dispatched", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random")
+  good <- varied_persons(12)
+  bad_frames <- list(
+    data.frame(race = 0L, birth_cohort = 1950L, note = "a"),
+    local({ p <- good; p$sex[12] <- 2L; p }),
+    local({ p <- good; p$birth_cohort[12] <- 2101L; p }),
+    local({ p <- good; p$race[12] <- NA; p }),
+    local({ p <- good; p$race[12] <- 2L; p }),
+    local({ p <- good; p$birth_cohort[12] <- 1949L; p }),
+    local({ p <- good; p$race[12] <- 1L; p$sex[12] <- 1L; p })
+  )
+  for (frame in bad_frames) {
+    expected <- error_message(one_machine(vlm, 4L)$runSimFromDataFrame(frame))
+    expect_false(is.na(expected))
+    expect_identical(error_message(vlm_run_future(vlm, frame, segments = 4)), expected)
+  }
+
+  fixed <- list(list(0, 0, 0, 1950), list(5, 2, 0, 1950), list(5, 0, 2, 1950),
+                list(5, 0, 0, 1949), list(5, 1, 1, 1950))
+  for (request in fixed) {
+    expected <- error_message(do.call(one_machine(vlm, 4L)$runSimFromFixedValues,
+                                      lapply(request, as.integer)))
+    expect_false(is.na(expected))
+    expect_identical(error_message(do.call(vlm_run_future_fixed, c(list(vlm), request))),
+                     expected)
+  }
+
+  vlm$input_data_folder <- file.path(tempdir(), "no-tables-here")
+  expected <- error_message(suppressWarnings(one_machine(vlm, 4L)$runSimFromDataFrame(good)))
+  expect_match(expected, "does not exist", fixed = TRUE)
+  expect_identical(error_message(suppressWarnings(vlm_run_future(vlm, good, segments = 4))),
+                   expected)
+  expect_identical(
+    error_message(suppressWarnings(vlm_run_future_fixed(vlm, 3, 0, 0, 1950, segments = 4))),
+    expected
+  )
+})
+
+test_that("arguments are checked with clear messages", {
+  vlm <- run_engine("legacy_random")
+  people <- varied_persons(4)
+  cases <- list(
+    list(call = quote(vlm_run_future(list(), people)), message = "vlm must be a VLMInterface"),
+    list(call = quote(vlm_run_future(vlm, people, segments = 0)),
+         message = "segments must be one whole number from 1 to 2147483647"),
+    list(call = quote(vlm_run_future(vlm, people, segments = 2.5)), message = "segments must be"),
+    list(call = quote(vlm_run_future(vlm, people, segments = NA)), message = "segments must be"),
+    list(call = quote(vlm_run_future(vlm, people, summarise = "nrow")),
+         message = "summarise must be a function"),
+    list(call = quote(vlm_run_future(vlm, people, combine = sum)),
+         message = "combine needs summarise"),
+    list(call = quote(vlm_run_future(vlm, people, summarise = nrow, combine = 1)),
+         message = "combine must be a function"),
+    list(call = quote(vlm_run_future(vlm, people, attach_run_info = NA)),
+         message = "attach_run_info must be TRUE or FALSE"),
+    list(call = quote(vlm_run_future(vlm, people, original_config = "x")),
+         message = "original_config must be a list or NULL"),
+    list(call = quote(vlm_run_future_fixed(vlm, 10, 0.5, 0, 1950)),
+         message = "race must be one whole number from -32768 to 32767"),
+    list(call = quote(vlm_run_future_fixed(vlm, c(1, 2), 0, 0, 1950)),
+         message = "n must be one whole number"),
+    list(call = quote(vlm_run_future_fixed(vlm, 10, 0, 0, 40000)),
+         message = "cohort_year must be one whole number")
+  )
+  for (case in cases) {
+    expect_error(eval(case$call), case$message, fixed = TRUE, label = deparse(case$call))
+  }
+  vlm$output_file <- tempfile()
+  expect_error(vlm_run_future(vlm, people), "set vlm$output_file to \"\" first", fixed = TRUE)
+})
+
+test_that("the bundle records the segment count and reproduces the run on one machine", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random", "legacy")
+  vlm$rngstream_seed <- c(1, 2, 3, 4, 5, 6)
+  people <- varied_persons(25)
+  bundle <- vlm_run_future(vlm, people, segments = 6, attach_run_info = TRUE,
+                           original_config = list(study = "a"))
+  reference <- one_machine(vlm, 6L)$runSimFromDataFrame(people, TRUE, list(study = "a"), "")
+  untimed <- function(repro) repro[names(repro) != "timestamp"]
+  expect_identical(names(bundle), names(reference))
+  expect_identical(bundle$results, reference$results)
+  expect_identical(bundle$original_config, list(study = "a"))
+  expect_identical(untimed(bundle$repro_config), untimed(reference$repro_config))
+  expect_identical(bundle$run_info$segments, 6L)
+  expect_identical(bundle$run_info$future_plan, "sequential")
+  expect_identical(bundle$run_info$persons, 25L)
+
+  # The reproducibility list alone gives the same histories on one machine.
+  again <- new(VLMInterface, bundle$repro_config)
+  again$cpd_format <- "legacy"
+  expect_identical(quiet(again$runSimFromDataFrame(people)), bundle$results)
+
+  fixed <- vlm_run_future_fixed(vlm, 12, 1, 0, 1951, segments = 5, attach_run_info = TRUE)
+  reference <- one_machine(vlm, 5L)$runSimFromFixedValues(12L, 1L, 0L, 1951L, TRUE, NULL)
+  expect_identical(fixed$results, reference$results)
+  expect_identical(fixed$original_config, reference$original_config)
+  expect_identical(untimed(fixed$repro_config), untimed(reference$repro_config))
+
+  # A summarised run records the persons it counted; its rows never travelled.
+  summary <- vlm_run_future(vlm, people, segments = 6, summarise = nrow, attach_run_info = TRUE)
+  expect_identical(summary$results, 25L)
+  expect_identical(summary$repro_config$individuals, 25L)
+  expect_identical(summary$repro_config$number_of_segments, 6L)
+  expect_null(summary$repro_config$package_repro$result)
+})
+
+test_that("progress ticks once per finished segment, and only when asked", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random")
+  people <- varied_persons(10)
+  old <- options(progressr.enable = TRUE)
+  on.exit(options(old), add = TRUE)
+  types <- character()
+  withCallingHandlers(
+    vlm_run_future(vlm, people, segments = 12),
+    progression = function(p) types <<- c(types, p$type)
+  )
+  # Ten segments hold persons; the two empty ones are not sent.
+  expect_identical(types, c("initiate", rep("update", 10), "finish"))
+  expect_silent(vlm_run_future(vlm, people, segments = 3))
+})
+
+test_that("a relative table folder is read from the caller's working folder", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random")
+  people <- varied_persons(9)
+  expected <- one_machine(vlm, 3L)$runSimFromDataFrame(people)
+  old <- setwd(dirname(fixture_folder("legacy_random")))
+  on.exit(setwd(old), add = TRUE)
+  vlm$input_data_folder <- "legacy_random"
+  expect_identical(vlm_run_future(vlm, people, segments = 3), expected)
+})
