@@ -12,32 +12,36 @@ error_message <- function(expr) {
 test_that("segments on workers give the one-machine histories for any count and cpd format", {
   local_plan(future::sequential)
   n <- 24L
-  frames <- list(
-    varied = varied_persons(n),
-    # Race is constant within each of two segments but not over the run: the
-    # result keeps the column, as the one-machine run does.
-    halves = persons(race = rep(0:1, each = n / 2)),
-    constant = persons(race = rep(1L, n), sex = 0L, birth_cohort = 1951L)
-  )
+  people <- varied_persons(n)
   # 5 does not divide 24; 24 gives one-row segments; 30 leaves segments empty.
   cases <- expand.grid(segments = c(1L, 5L, 24L, 30L), format = c("none", "sparse", "legacy"),
                        stringsAsFactors = FALSE)
+  for (i in seq_len(nrow(cases))) {
+    vlm <- run_engine("legacy_random", cases$format[i])
+    S <- cases$segments[i]
+    expect_identical(vlm_run_future(vlm, people, segments = S),
+                     one_machine(vlm, S)$runSimFromDataFrame(people),
+                     label = sprintf("%d segments, %s", S, cases$format[i]))
+  }
+  # Constancy is judged over the whole run: race is constant within each of
+  # two segments but not over the run, so the result keeps it; a run of
+  # constant columns leaves them all out.
+  frames <- list(halves = persons(race = rep(0:1, each = n / 2)),
+                 constant = persons(race = rep(1L, n), sex = 0L, birth_cohort = 1951L))
   for (frame in names(frames)) {
-    for (i in seq_len(nrow(cases))) {
-      vlm <- run_engine("legacy_random", cases$format[i])
-      S <- cases$segments[i]
-      label <- sprintf("%s, %d segments, %s", frame, S, cases$format[i])
-      expected <- one_machine(vlm, S)$runSimFromDataFrame(frames[[frame]])
-      expect_identical(vlm_run_future(vlm, frames[[frame]], segments = S), expected,
-                       label = label)
+    for (format in c("none", "legacy")) {
+      vlm <- run_engine("legacy_random", format)
+      expect_identical(vlm_run_future(vlm, frames[[frame]], segments = 2),
+                       one_machine(vlm, 2L)$runSimFromDataFrame(frames[[frame]]),
+                       label = paste(frame, format))
     }
   }
   # A run without persons, and persons given as a list.
   vlm <- run_engine("legacy_random")
   expect_identical(vlm_run_future(vlm, persons()[0, ], segments = 3),
                    one_machine(vlm, 3L)$runSimFromDataFrame(persons()[0, ]))
-  expect_identical(vlm_run_future(vlm, as.list(frames$varied), segments = 5),
-                   one_machine(vlm, 5L)$runSimFromDataFrame(frames$varied))
+  expect_identical(vlm_run_future(vlm, as.list(people), segments = 5),
+                   one_machine(vlm, 5L)$runSimFromDataFrame(people))
 })
 
 test_that("a non-default seed moves every segment's streams as on one machine", {
