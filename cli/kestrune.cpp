@@ -1,6 +1,7 @@
 // kestrune: console host of the engine. Without arguments it runs the interactive
 // dialogue; with the positional parameters of the usage text it checks and runs
 // them; --config FILE runs a legacy configuration file; --help prints the usage.
+// It exits with 0 only when the run completed and everything it wrote was written.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -10,6 +11,7 @@
 #include "legacy/front_end.h"
 #include "legacy/run_web_version.h"
 #include "platform/console.h"
+#include "platform/file_errors.h"
 
 namespace {
 
@@ -60,13 +62,29 @@ int RunConfiguration(const char* path) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 1) {
-        RunInterface();
-        return 0;
+int RunDialogue() {
+    if (RunInterface() != 0) {
+        return Fail("the dialogue ended before it was complete; see the messages above.");
     }
+    return 0;
+}
+
+// What went to the standard output must have reached it (not a full disk or a
+// closed pipe) for a run to count as a success.
+int ExitStatus(int status) {
+    platform::Flush(platform::Stream::Out);
+    std::fflush(stdout);
+    const int error = platform::WriteError(stdout);
+    if (error != 0 && status == 0) {
+        std::fprintf(stderr, "kestrune: the standard output could not be written: %s.\n",
+                     platform::ErrorText(error).c_str());
+        return 1;
+    }
+    return status;
+}
+
+int Run(int argc, char** argv) {
+    if (argc == 1) return RunDialogue();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         PrintUsageText();
         platform::Write(platform::Stream::Out, "\n");
@@ -79,3 +97,7 @@ int main(int argc, char** argv) {
                                " given); run kestrune --help for the usage text.";
     return Fail(reason.c_str());
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return ExitStatus(Run(argc, argv)); }

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/output_errors.h"
 #include "engine/smoking_simulator.h"
 #include "engine/table_file.h"
 #include "platform/console.h"
+#include "platform/file_errors.h"
 
 namespace {
 
@@ -53,7 +55,9 @@ void RunPersons(Smoking_Simulator& sim, const char* inputPath, const char* outpu
         short sex = ToShort(fields.Next());
         short yearOfBirth = ToShort(fields.Next());
         sim.RunSimulationSingle(race, sex, yearOfBirth, output.get());
+        ThrowIfNotWritten(platform::WriteError(output.get()), outputPath);
     }
+    ThrowIfNotWritten(platform::CloseFile(output.release()), outputPath);
 }
 
 }  // namespace

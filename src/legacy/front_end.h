@@ -16,7 +16,10 @@ int Usage();
 bool GetInput(char* buffer, short size);
 
 // Runs the interactive dialogue to its end, or until standard input closes.
-void RunInterface();
+// Returns 0 when the dialogue ran to its end with every result written, 1 when
+// it stopped early (standard input closed, an engine error, an output file that
+// could not be opened or written); the reason has been printed.
+int RunInterface();
 
 // Every errorText holds at least 1000 characters. Return 1 (nonzero) on success,
 // 0 with the reason in errorText otherwise.

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "engine/console_print.h"
+#include "engine/output_errors.h"
 #include "legacy/console_result_file.h"
 #include "legacy/front_end.h"
 #include "legacy/front_end_tables.h"
 #include "legacy/text_utils.h"
 #include "platform/console.h"
+#include "platform/file_errors.h"
 
 namespace {
 
@@ -101,8 +103,8 @@ short AskCessationYear() {
 }
 
 // Options 3 and 4: persons entered by hand until the user quits. Results go to
-// `output`, or to the console output when it is null.
-void RunManualEntries(Smoking_Simulator& simulator, FILE* output) {
+// `output` (at `outputPath`), or to the console output when it is null.
+void RunManualEntries(Smoking_Simulator& simulator, FILE* output, const std::string& outputPath) {
     for (;;) {
         PrintMessage("\nEnter a sex value. \n(0 = Male, 1 = Female):\n");
         Answer<3> sex;
@@ -143,8 +145,10 @@ void RunManualEntries(Smoking_Simulator& simulator, FILE* output) {
         const short yearCode = static_cast<short>(std::atoi(year.text));
         const long persons = std::atol(count.text);
         if (output != nullptr) {
-            for (long i = 0; i < persons; ++i)
+            for (long i = 0; i < persons; ++i) {
                 simulator.RunSimulationSingle(0, sexCode, yearCode, output);
+                ThrowIfNotWritten(platform::WriteError(output), outputPath.c_str());
+            }
         } else {
             ConsoleResultFile screen;
             FILE* file = std::fopen(screen.path(), "w");
@@ -159,7 +163,7 @@ void RunManualEntries(Smoking_Simulator& simulator, FILE* output) {
                 std::fclose(file);
                 throw;
             }
-            std::fclose(file);
+            ThrowIfNotWritten(platform::CloseFile(file), screen.path());
             screen.ForwardToConsole();
         }
 
@@ -174,8 +178,14 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
-void Dialogue(std::unique_ptr<FILE, FileCloser>& output,
-              std::unique_ptr<Smoking_Simulator>& simulator) {
+// The output file of option 3, closed (and checked) when the dialogue ends.
+struct DialogueOutput {
+    std::string path;
+    std::unique_ptr<FILE, FileCloser> file;
+};
+
+// Returns false when the dialogue cannot go on (the output file cannot be opened).
+bool Dialogue(DialogueOutput& output, std::unique_ptr<Smoking_Simulator>& simulator) {
     PrintMessage("Orvandel\n\n");
     PrintMessage("\nSelect which estimates to use as the model inputs:\n");
     PrintMessage("1 - NHIS estimates.\n");
@@ -228,10 +238,11 @@ void Dialogue(std::unique_ptr<FILE, FileCloser>& output,
             "./test.out");
     }
     if (option == 3) {
-        output.reset(std::fopen(outputFile.c_str(), "w"));
-        if (!output) {
+        output.path = outputFile;
+        output.file.reset(std::fopen(outputFile.c_str(), "w"));
+        if (!output.file) {
             PrintError("Output File %s could not be opened for writing.\n", outputFile.c_str());
-            return;
+            return false;
         }
     }
 
@@ -254,20 +265,22 @@ void Dialogue(std::unique_ptr<FILE, FileCloser>& output,
         simulator->RunSimulation(inputFile.c_str(), screen.path(), true);
         screen.ForwardToConsole();
     } else {
-        RunManualEntries(*simulator, option == 3 ? output.get() : nullptr);
+        RunManualEntries(*simulator, option == 3 ? output.file.get() : nullptr, output.path);
     }
     PrintMessage("Simulations complete\nPress \"Enter\" to close this window\n");
     platform::Flush(platform::Stream::Out);
     std::getchar();
+    return true;
 }
 
 }  // namespace
 
-void RunInterface() {
-    std::unique_ptr<FILE, FileCloser> output;
+int RunInterface() {
+    DialogueOutput output;
     std::unique_ptr<Smoking_Simulator> simulator;
+    bool completed = false;
     try {
-        Dialogue(output, simulator);
+        completed = Dialogue(output, simulator);
     } catch (InputClosed&) {
         // GetInput has reported it; nothing more can be asked.
     } catch (SimException& e) {
@@ -278,5 +291,12 @@ void RunInterface() {
         PrintError("Unknown Error Occurred\n");
         std::getchar();
     }
+    const int closeError = platform::CloseFile(output.file.release());
+    if (closeError != 0 && completed) {
+        PrintError("Problem writing output file %s: %s.\n", output.path.c_str(),
+                   platform::ErrorText(closeError).c_str());
+        completed = false;
+    }
     platform::Flush(platform::Stream::Out);
+    return completed ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/console_print.h"
+#include "engine/output_errors.h"
 #include "legacy/front_end.h"
 #include "legacy/front_end_tables.h"
 #include "legacy/text_utils.h"
@@ -143,11 +144,14 @@ int CreateDataFile(const char* count, const char* outputFile, char* errorText) {
                     for (long i = 0; i < persons; ++i) {
                         simulator->RunSimulationSingle(race, sex, static_cast<short>(year), output);
                     }
+                    ThrowIfNotWritten(platform::WriteError(output), outputFile);
                     PrintMessageFormatted("%d %d %d\n", race, sex, year);
                 }
             }
         }
-        std::fclose(output);
+        FILE* written = output;
+        output = nullptr;
+        ThrowIfNotWritten(platform::CloseFile(written), outputFile);
         return 1;
     } catch (SimException& e) {
         ReportEngineError(errorText, e);

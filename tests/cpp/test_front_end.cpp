@@ -168,17 +168,43 @@ TEST(FrontEndTest, CreateDataFileCoversEveryAcceptedCombination) {
     EXPECT_EQ(lines[17].substr(0, 9), "1;0;1952;");
 }
 
+TEST(FrontEndTest, OutputThatCannotBeWrittenFailsTheRun) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempDir dir;
+    MakeFrontEndTables(dir.path());
+    WriteFile(dir / "input.txt", "0;1;1950\n");
+    std::string folder = dir.path(), input = dir / "input.txt", output = "/dev/full";
+    char init[] = "1", cess[] = "2", mort[] = "3", indiv[] = "4", type[] = "1", year[] = "0";
+    const char* expected = "Problem writing output file /dev/full: No space left on device.\n";
+    char error[1000] = "";
+    ConsoleCapture console;
+    EXPECT_EQ(RunFromParameters(&folder[0], init, cess, mort, indiv, &input[0], &output[0], type,
+                                year, error),
+              0);
+    EXPECT_STREQ(error, expected);
+
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    error[0] = '\0';
+    const int result = CreateDataFile("1", "/dev/full", error);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(result, 0);
+    EXPECT_STREQ(error, expected);
+}
+
 #ifdef VELMORA_KESTRUNE
 struct ProgramRun {
     int status;
     std::string out, err;
 };
 
-// Runs kestrune in `folder` with `input` as its whole standard input.
-ProgramRun RunKestrune(const TempDir& folder, const std::string& input, const std::string& args) {
+// Runs kestrune in `folder` with `input` as its whole standard input and its
+// standard output sent to `out`.
+ProgramRun RunKestrune(const TempDir& folder, const std::string& input, const std::string& args,
+                       const std::string& out = "stdout.txt") {
     WriteFile(folder / "stdin.txt", input);
     const std::string command = "cd '" + folder.path() + "' && '" + VELMORA_KESTRUNE + "' " + args +
-                                " < stdin.txt > stdout.txt 2> stderr.txt";
+                                " < stdin.txt > " + out + " 2> stderr.txt";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(folder / "stdout.txt"),
             ReadFile(folder / "stderr.txt")};
@@ -235,7 +261,7 @@ TEST_F(DialogueTest, InputFileToTheScreenAndOverLongFileNames) {
 
 TEST_F(DialogueTest, ImmediateCessationYearBoundsAndClosedInput) {
     const ProgramRun run = RunKestrune(dir_, "3\n1909\n0\n2201\n2200\n", "");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("\nB Enter a year to use for immediate cessation.\nAll smokers will "
                            "quit smoking on Jan 1st of this year.\n(Please enter a year in the "
                            "range 1910-2200):\n\nAEnter"),
@@ -244,8 +270,57 @@ TEST_F(DialogueTest, ImmediateCessationYearBoundsAndClosedInput) {
         CountOf(run.out, "\" - Invalid Input.\nPlease enter a value between 1910 and 2200:\n"), 3u);
     EXPECT_NE(run.out.find("1909\" - Invalid Input."), std::string::npos);
     EXPECT_NE(run.out.find("\nRandom Number Generator Seeds:\n"), std::string::npos);
-    EXPECT_EQ(run.err, "Error reading input\n");
+    EXPECT_EQ(run.err,
+              "Error reading input\nkestrune: the dialogue ended before it was complete; see the "
+              "messages above.\n");
     EXPECT_EQ(run.out.find("Simulations complete"), std::string::npos);
+}
+
+// Every way a run can fail ends with a nonzero status and the reason last on the
+// error output; /dev/full accepts the open and refuses every write.
+TEST_F(DialogueTest, FailuresExitNonZeroWithTheReason) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    WriteFile(dir_ / "persons.txt", "0;1;1951\n");
+    const std::string seeds = "1\n2\n3\n4\n";
+    const std::string fullDisk =
+        "Problem writing output file /dev/full: No space left on device.\n";
+    const std::string dialogueEnded =
+        "kestrune: the dialogue ended before it was complete; see the messages above.\n";
+    struct Case {
+        const char* name;
+        std::string input, args, out, err;
+    };
+    const Case cases[] = {
+        {"positional output file", "", "data/NHIS-1965-2016 1 2 3 persons.txt /dev/full 1 0",
+         "stdout.txt", "kestrune: " + fullDisk},
+        {"dialogue input file to an output file",
+         "1\n" + seeds + "1\npersons.txt\n/dev/full\n1\n\n", "", "stdout.txt",
+         "Internal error occurred\nError : '" + fullDisk + "'\n" + dialogueEnded},
+        {"dialogue manual entries to an output file",
+         "1\n" + seeds + "3\n/dev/full\n1\n0\n1950\n1\n2\n\n", "", "stdout.txt",
+         fullDisk + dialogueEnded},
+        {"dialogue output file that cannot be opened",
+         "1\n" + seeds + "3\nno/such/folder/out.txt\n", "", "stdout.txt",
+         "Output File no/such/folder/out.txt could not be opened for writing.\n" + dialogueEnded},
+        {"dialogue engine error", "2\n" + seeds + "2\npersons.txt\n1\n\n", "", "stdout.txt",
+         "Internal error occurred\nError : 'The specified input file "
+         "'data/counterfactual_inputs_jan_2009/initiation.csv' does not exist\n or could not be "
+         "opened.\n\n'\n" +
+             dialogueEnded},
+        {"usage text to a full disk", "", "--help", "/dev/full",
+         "kestrune: the standard output could not be written: No space left on device.\n"},
+        {"dialogue results to a full disk", "1\n" + seeds + "2\npersons.txt\n1\n\n", "",
+         "/dev/full",
+         "kestrune: the standard output could not be written: No space left on device.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunKestrune(dir_, c.input, c.args, c.out);
+        EXPECT_EQ(run.status, 1);
+        // The engine's errors are announced by warnings before the reason itself.
+        ASSERT_GE(run.err.size(), c.err.size()) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - c.err.size()), c.err);
+    }
 }
 
 TEST_F(DialogueTest, CommandLineForms) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <filesystem>
 #include <string>
 
 #include "rng/rng_stream_rng.h"
@@ -138,6 +139,21 @@ TEST(RunSimulation, FilesThatCannotBeOpened) {
     Thrown folder = RunFile(*sim, dir.Path(""), dir.Path("out.txt"));
     EXPECT_EQ(folder.message, "Error reading line 1 of file " + dir.Path("") + ".");
 #endif
+}
+
+TEST(RunSimulation, AnOutputThatCannotBeWrittenIsAnError) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ScratchDir dir;
+    ConsoleCapture console;
+    auto sim = SeededSimulator(FixtureSet("tiny"));
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += "0;0;1950\n";
+    // Few persons fail when the file is closed, many when a write flushes the buffer.
+    for (const std::string& persons : {std::string("0;0;1950\n"), many}) {
+        Thrown t = RunFile(*sim, dir.Write("persons.txt", persons), "/dev/full");
+        EXPECT_EQ(t.message, "Problem writing output file /dev/full: No space left on device.\n");
+        EXPECT_EQ(t.callPath, "Error|RunSimulation(char*, char*, bool)");
+    }
 }
 
 TEST(RunSimulation, WithoutAnOutputFileOnlyThePersonStateChanges) {
