@@ -49,12 +49,10 @@ int RunPositional(int count, char** args) {
 
 int RunConfiguration(const char* path) {
     try {
-        const int result = RunWebVersion(path);
+        const WebRunOutcome outcome = RunWebVersionWithOutcome(path);
         platform::Flush(platform::Stream::Out);
-        if (result != 0) {
-            return Fail(
-                "the configuration run stopped on a problem; see its error file or the "
-                "messages above.");
+        if (!outcome.completed) {
+            return Fail(("the configuration run stopped: " + outcome.stopReason + ".").c_str());
         }
         return 0;
     } catch (const std::exception& e) {

@@ -47,7 +47,7 @@ bool AppendSegmentFile(std::FILE* out, const std::string& path, std::vector<char
     }
     std::size_t count;
     while ((count = std::fread(block.data(), 1, block.size(), in.get())) > 0) {
-        std::fwrite(block.data(), 1, count, out);
+        if (std::fwrite(block.data(), 1, count, out) != count) return false;
     }
     in.reset();
     std::filesystem::remove(path);

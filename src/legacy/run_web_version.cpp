@@ -19,8 +19,10 @@
 #include "legacy/segmented_run.h"
 #include "legacy/text_utils.h"
 #include "legacy/web_config.h"
+#include "platform/file_errors.h"
 #include "platform/hardware.h"
 #include "platform/interrupt.h"
+#include "platform/private_file.h"
 #include "rng/mersenne_twister_rng.h"
 #include "rng/rng_stream_rng.h"
 
@@ -100,8 +102,8 @@ class WebRun {
 
     WebRunOutcome Execute() {
         const bool completed = Settle() && Build() && RunPersons();
-        Finish();
-        if (completed) return WebRunOutcome{true, false, ""};
+        const bool written = Finish();
+        if (completed && written) return WebRunOutcome{true, false, ""};
         if (platform::InterruptSeen()) return WebRunOutcome{false, true, "interrupted by the user"};
         if (stopReason_.empty()) stopReason_ = "see the error file '" + c_.errorFile.text + "'";
         return WebRunOutcome{false, false, stopReason_};
@@ -119,7 +121,7 @@ class WebRun {
     bool SimulatePersons(const char* race, const char* sex, const char* yob, long count);
     void OpenTags(const char* race, const char* sex, const char* yob, const char* repeat);
     void CloseTags();
-    void Finish();
+    bool Finish();
 
     void Error(const std::string& message) {
         WriteErrorBlock(errorFile_.get(), message);
@@ -453,14 +455,35 @@ bool WebRun::RunPersons() {
     return RunSegmentedBatch(batch, output_.release());
 }
 
-void WebRun::Finish() {
-    output_.reset();
+// Closes the output and the error file. Results or error blocks that did not
+// reach their file (a full disk, say) make the run fail: the reason goes to the
+// error file (for the output) and to the host. Only a regular file is removed
+// for being empty: an error file named /dev/null stays what it is.
+bool WebRun::Finish() {
+    bool written = true;
+    const auto notWritten = [&](const char* what, const std::string& path, int error) {
+        const std::string reason = Format("%s '%s' could not be written: %s", what, path.c_str(),
+                                          platform::ErrorText(error).c_str());
+        if (stopReason_.empty()) stopReason_ = reason;
+        written = false;
+        return reason;
+    };
+    const int outputError = platform::CloseFile(output_.release());
+    if (outputError != 0) {
+        WriteErrorBlock(errorFile_.get(),
+                        notWritten("Output file", c_.outputFile.text, outputError));
+    }
     if (errorFile_) {
         const bool empty = std::ftell(errorFile_.get()) == 0;
-        errorFile_.reset();
-        if (empty) std::remove(c_.errorFile.text.c_str());
+        const int error = platform::CloseFile(errorFile_.release());
+        if (error != 0) {
+            notWritten("Error file", c_.errorFile.text, error);
+        } else if (empty && platform::KindAt(c_.errorFile.text) == platform::PathKind::Regular) {
+            std::remove(c_.errorFile.text.c_str());
+        }
     }
     simulator_.reset();
+    return written;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "legacy/batch_person_check.h"
 #include "legacy/segment_params.h"
 #include "platform/clock.h"
+#include "platform/file_errors.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
 
@@ -249,6 +250,14 @@ bool RunOnWorkers(const SegmentedBatch& b, const SegmentRun& run, std::int64_t& 
 
 FILE* ReopenOutput(const SegmentedBatch& b) { return std::fopen(b.outputPath, "a"); }
 
+// Results that did not reach the output (a full disk, say) fail the run.
+void ReportNotWritten(const SegmentedBatch& b, int error) {
+    WriteToFile(b.errorFile,
+                "\n<ERROR>\nOutput file '%s' could not be written: %s\n</ERROR>\n<CALLPATH>\n"
+                "Main:ParallelProcessing()\n</CALLPATH>\n",
+                b.outputPath, platform::ErrorText(error).c_str());
+}
+
 // A run the user stopped leaves no temporary file; the error file says why it stopped.
 FILE* StopInterrupted(const SegmentedBatch& b, SegmentRun& run, std::int64_t taken) {
     RemoveSegmentFiles(b.outputPath, taken);
@@ -265,7 +274,11 @@ FILE* StopInterrupted(const SegmentedBatch& b, SegmentRun& run, std::int64_t tak
 
 bool RunSegmentedBatch(const SegmentedBatch& b, FILE* output) {
     const std::int64_t sectionStart = platform::NowNanoseconds();
-    std::fclose(output);
+    // The run information and opening tags must have reached the file.
+    if (const int error = platform::CloseFile(output)) {
+        ReportNotWritten(b, error);
+        return false;
+    }
 
     SegmentRun run;
     std::exception_ptr hostFailure;
@@ -287,14 +300,16 @@ bool RunSegmentedBatch(const SegmentedBatch& b, FILE* output) {
             reopened = StopInterrupted(b, run, taken);
         } else if (segmentsOk) {
             const std::int64_t assemblyStart = platform::NowNanoseconds();
-            AssembleSegmentFiles(SegmentFiles(b), b.outputPath, !b.withholdTags);
+            const int assemblyError =
+                AssembleSegmentFiles(SegmentFiles(b), b.outputPath, !b.withholdTags);
             PrintError("  [TIMING] File assembly: %lld ms\n",
                        platform::ElapsedMilliseconds(assemblyStart, platform::NowNanoseconds()));
             run.Release();
             PrintError("  [TIMING] Total parallel section: %lld ms\n",
                        platform::ElapsedMilliseconds(sectionStart, platform::NowNanoseconds()));
             reopened = ReopenOutput(b);
-            completed = true;
+            if (assemblyError != 0) ReportNotWritten(b, assemblyError);
+            completed = assemblyError == 0;
         } else {
             run.Release();
             reopened = ReopenOutput(b);
@@ -329,7 +344,11 @@ bool RunSegmentedBatch(const SegmentedBatch& b, FILE* output) {
     }
     if (reopened != nullptr) {
         if (!b.withholdTags) WriteToFile(reopened, "</RUN>\n</SIMULATION>\n");
-        std::fclose(reopened);
+        const int error = platform::CloseFile(reopened);
+        if (error != 0 && completed) {
+            ReportNotWritten(b, error);
+            completed = false;
+        }
     }
     if (hostFailure) std::rethrow_exception(hostFailure);
     return completed;

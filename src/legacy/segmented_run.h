@@ -33,9 +33,10 @@ struct SegmentedBatch {
 bool RunSegmentedBatch(const SegmentedBatch& batch, FILE* output);
 
 // Appends the files, in order, to `outputPath` and deletes each one copied.
-// `writeTags` has no effect. A file that cannot be removed raises
-// std::filesystem::filesystem_error.
-void AssembleSegmentFiles(const std::vector<std::string>& files, const std::string& outputPath,
-                          bool writeTags);
+// `writeTags` has no effect. Returns 0, or the error number when the output did
+// not take everything (the files not copied whole stay in place). A file that
+// cannot be removed raises std::filesystem::filesystem_error.
+int AssembleSegmentFiles(const std::vector<std::string>& files, const std::string& outputPath,
+                         bool writeTags);
 
 #endif

@@ -281,6 +281,12 @@ TEST_F(DialogueTest, ImmediateCessationYearBoundsAndClosedInput) {
 TEST_F(DialogueTest, FailuresExitNonZeroWithTheReason) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     WriteFile(dir_ / "persons.txt", "0;1;1951\n");
+    const std::string tables = "data/NHIS-1965-2016/";
+    WriteFile(dir_ / "run.cfg", "INIT_PROB=" + tables + "initiation.csv\nCESS_PROB=" + tables +
+                                    "cessation.csv\nMORTALITY_PROB=" + tables +
+                                    "ocm-excl-lung-cancer.csv\nCPD_DATA=" + tables +
+                                    "cpd.csv\nOUTPUTFILE=/dev/full\nERRORFILE=err.txt\nSEX=0\n"
+                                    "YOB=1951\n");
     const std::string seeds = "1\n2\n3\n4\n";
     const std::string fullDisk =
         "Problem writing output file /dev/full: No space left on device.\n";
@@ -307,6 +313,9 @@ TEST_F(DialogueTest, FailuresExitNonZeroWithTheReason) {
          "'data/counterfactual_inputs_jan_2009/initiation.csv' does not exist\n or could not be "
          "opened.\n\n'\n" +
              dialogueEnded},
+        {"configuration run", "", "--config run.cfg", "stdout.txt",
+         "kestrune: the configuration run stopped: Output file '/dev/full' could not be "
+         "written: No space left on device.\n"},
         {"usage text to a full disk", "", "--help", "/dev/full",
          "kestrune: the standard output could not be written: No space left on device.\n"},
         {"dialogue results to a full disk", "1\n" + seeds + "2\npersons.txt\n1\n\n", "",

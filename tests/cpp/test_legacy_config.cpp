@@ -387,6 +387,45 @@ TEST_F(LegacyConfigTest, TheOutcomeSaysWhyTheRunStopped) {
     }
 }
 
+// Output and error blocks that do not reach their files fail the run with the
+// reason; an empty error file is removed only when it is a regular file.
+TEST_F(LegacyConfigTest, FilesThatCannotBeWrittenStopTheRun) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const auto config = [&](const std::string& output, const std::string& errors,
+                            const std::string& body) {
+        return TableLines("legacy_random") + "OUTPUTFILE=" + output + "\nERRORFILE=" + errors +
+               "\n" + body;
+    };
+    const std::string full = "could not be written: No space left on device";
+    struct Case {
+        std::string config;
+        bool completed;
+        std::string reason, errorFile;
+    };
+    const Case cases[] = {
+        {config("/dev/full", ErrorPath(), "SEX=0\nYOB=1951\nREPEAT=3\nNUM_THREADS=1\n"), false,
+         "Output file '/dev/full' " + full, ErrorBlock("Output file '/dev/full' " + full)},
+        {config("/dev/full", ErrorPath(), "SEX=0\nYOB=1951\nREPEAT=4000\nNUM_SEGMENTS=2\n"), false,
+         "see the error file '" + ErrorPath() + "'",
+         "\n<ERROR>\nOutput file '/dev/full' " + full +
+             "\n</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n"},
+        {config(OutputPath(), "/dev/full", "SEX=1\nYOB=1950\nRACE=1\n"), false,
+         "Error file '/dev/full' " + full, ""},
+        {config(OutputPath(), "/dev/null", "SEX=0\nYOB=1951\n"), true, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        std::filesystem::remove(ErrorPath());
+        WriteFile(ConfigPath(), c.config);
+        ConsoleCapture console;
+        const WebRunOutcome outcome = RunWebVersionWithOutcome(ConfigPath().c_str());
+        EXPECT_EQ(outcome.completed, c.completed);
+        EXPECT_EQ(outcome.stopReason, c.reason);
+        EXPECT_EQ(Exists(ErrorPath()) ? Errors() : "", c.errorFile);
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
 // The host's probe is asked on the main thread only; it answers yes from its
 // `kAnswerYesFrom`th call on.
 std::atomic<int> gProbeCalls{0};

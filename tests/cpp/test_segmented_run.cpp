@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -366,9 +368,18 @@ TEST_F(SegmentedRunTest, AssemblyAppendsInOrderAndKeepsFilesItCannotDeliver) {
         EXPECT_EQ(console.err(), "Could not open output file: " + (dir_ / "no/out.txt") + "\n");
     }
     EXPECT_TRUE(Exists(dir_ / "a.tmp") && Exists(dir_ / "b.tmp"));
-    AssembleSegmentFiles(files, dir_ / "out.txt", false);
+    EXPECT_EQ(AssembleSegmentFiles(files, dir_ / "out.txt", false), 0);
     EXPECT_EQ(ReadFile(dir_ / "out.txt"), "head\nfirst\nsecond\n");
     EXPECT_FALSE(Exists(dir_ / "a.tmp") || Exists(dir_ / "b.tmp"));
+}
+
+TEST_F(SegmentedRunTest, AnOutputThatRefusesTheSegmentsKeepsThem) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // More than the assembly's buffer, so that the first file's copy already fails.
+    WriteFile(dir_ / "a.tmp", std::string(300000, 'x'));
+    WriteFile(dir_ / "b.tmp", "second\n");
+    EXPECT_EQ(AssembleSegmentFiles({dir_ / "a.tmp", dir_ / "b.tmp"}, "/dev/full", true), ENOSPC);
+    EXPECT_TRUE(Exists(dir_ / "a.tmp") && Exists(dir_ / "b.tmp"));
 }
 
 }  // namespace
