@@ -1,8 +1,6 @@
 // Which block-refill kernels run here, and the call of the chosen one.
 #include "rng/mrg32k3a_lanes.h"
 
-#include <stdexcept>
-
 namespace mrg32k3a {
 
 const char* LaneKernelName(LaneKernel kernel) {
@@ -16,33 +14,44 @@ const char* LaneKernelName(LaneKernel kernel) {
     }
 }
 
+namespace {
+
+// Asks the processor once; the compiler's check also asks the operating
+// system whether it saves the vector registers the instructions use.
+struct KernelSupport {
+    bool avx2 = false;
+    bool avx512 = false;
+    KernelSupport() {
+#if defined(VELMORA_X86_LANE_KERNELS)
+        __builtin_cpu_init();
+        avx2 = __builtin_cpu_supports("avx2");
+        avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+#endif
+    }
+};
+
+const KernelSupport& Support() {
+    static const KernelSupport support;
+    return support;
+}
+
+}  // namespace
+
 bool LaneKernelRuns(LaneKernel kernel) {
     switch (kernel) {
-        case LaneKernel::Portable:
-            return true;
-#if defined(VELMORA_X86_LANE_KERNELS)
-        // The compiler's check also asks the operating system whether it saves
-        // the vector registers the instructions use.
         case LaneKernel::Avx2:
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx2");
+            return Support().avx2;
         case LaneKernel::Avx512:
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-#endif
+            return Support().avx512;
         default:
-            return false;
+            return true;
     }
 }
 
 LaneKernel FastestLaneKernel() {
-    static const LaneKernel fastest = [] {
-        for (LaneKernel kernel : {LaneKernel::Avx512, LaneKernel::Avx2}) {
-            if (LaneKernelRuns(kernel)) return kernel;
-        }
-        return LaneKernel::Portable;
-    }();
-    return fastest;
+    if (Support().avx512) return LaneKernel::Avx512;
+    if (Support().avx2) return LaneKernel::Avx2;
+    return LaneKernel::Portable;
 }
 
 void FillLanes(LaneKernel kernel, LaneStates& states, std::uint64_t length, double* out) {
