@@ -7,6 +7,8 @@
 // Included by each kernel's source file inside the region compiled for its
 // instruction set, with `Lanes` a type local to that file: it holds templates
 // only, so nothing compiled for one instruction set is shared with another.
+// (The kernel files include mrg32k3a_lanes.h, which declares functions, before
+// that region.)
 #ifndef VELMORA_RNG_MRG32K3A_LANE_FILL_H
 #define VELMORA_RNG_MRG32K3A_LANE_FILL_H
 

@@ -1,5 +1,6 @@
-// The integer MRG32k3a arithmetic on a single lane: single draws, the portable
-// block kernel, and the exact jumps that start the lanes of a block.
+// The integer MRG32k3a arithmetic on a single lane: single draws, the tail of a
+// block after its lanes, the portable kernel where doubles are evaluated in a
+// wider format, and the exact jumps that start the lanes of a block.
 #ifndef VELMORA_RNG_MRG32K3A_SCALAR_LANE_H
 #define VELMORA_RNG_MRG32K3A_SCALAR_LANE_H
 
