@@ -2,10 +2,13 @@
 #ifndef VELMORA_LEGACY_WEB_CONFIG_H
 #define VELMORA_LEGACY_WEB_CONFIG_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "rng/rng_stream_rng.h"
 
 struct WebConfigValue {
     bool present = false;
@@ -15,13 +18,15 @@ struct WebConfigValue {
 };
 
 struct WebConfig {
+    WebConfig() { std::copy(kDefaultRngStreamSeed, kDefaultRngStreamSeed + 6, rngStreamSeeds); }
+
     WebConfigValue seedInit, seedCess, seedMort, seedMisc;
     WebConfigValue sex, race, yob, repeat;
     WebConfigValue initProb, cessProb, mortProb, cpdQuintiles, cpdData;
     WebConfigValue outputFile, errorFile, rngStrategy, rngStreamSeed, cessationYear;
     bool vectorMode = false;
-    std::uint32_t rngStreamSeeds[6] = {12345, 12345, 12345, 12345, 12345, 12345};
-    int numSegments = -1;  // -1: automatic
+    std::uint32_t rngStreamSeeds[6];  // the default seed until RNGSTREAM_SEED is read
+    int numSegments = -1;             // -1: automatic
     bool segmentsExplicit = false;
     int numThreads = -1;  // -1: automatic
     // Lines the reader could not take whole, as messages for the error file.
