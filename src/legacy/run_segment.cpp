@@ -39,7 +39,10 @@ void SimulateSegment(SegmentParams& p) {
     const std::int64_t t0 = platform::NowNanoseconds();
     std::unique_ptr<FILE, FileCloser> file(CreateSegmentFile(p.tempFilePath, "w"));
     if (!file) throw SimException("Error", "Could not open temp file", GENERAL_ERROR);
-    std::setvbuf(file.get(), ThreadOutputBuffer(), _IOFBF, kSegmentBufferBytes);
+    // A segment without persons writes nothing and needs no buffer (plans may have
+    // far more segments than persons).
+    const bool hasPersons = p.endIndex > p.startIndex;
+    if (hasPersons) std::setvbuf(file.get(), ThreadOutputBuffer(), _IOFBF, kSegmentBufferBytes);
 
     std::unique_ptr<Smoking_Simulator> simulator(
         new Smoking_Simulator(p.sharedData, p.outputType, p.cessationYear));
@@ -47,7 +50,7 @@ void SimulateSegment(SegmentParams& p) {
     if (p.rng != nullptr) {
         simulator->setRNGStrategy(p.rng);
         p.rng = nullptr;
-    } else if (p.endIndex > p.startIndex) {
+    } else if (hasPersons) {
         // Built here, on the thread that runs the segment, and moved to the
         // segment's substreams by one jump; a segment without persons needs none.
         auto rng = std::make_unique<RngStreamRNG>();
