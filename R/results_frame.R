@@ -66,6 +66,17 @@
   out
 }
 
+# The ages that bound each person's states, "never" as Inf: a smoker from init
+# to cess, alive until gone (death, or the end of the last simulated calendar
+# year); each state is the half-open interval [start, end) of ages.
+.vlm_state_spans <- function(res) {
+  death <- .vlm_or_never(res$death)
+  observed <- ifelse(is.na(res$birth_cohort), Inf,
+                     .vlm_cutoff_year - as.numeric(res$birth_cohort) + 1)
+  list(init = .vlm_or_never(res$init), cess = .vlm_or_never(res$cess), death = death,
+       gone = pmin(death, observed))
+}
+
 # Smoking status at the end of the year of life at age `age`: "never",
 # "current", "former" or "dead"; NA after the last simulated calendar year.
 .vlm_status_at <- function(res, age) {

@@ -20,14 +20,11 @@ vlm_prevalence <- function(results, by = c("age", "year"), ages = 0:99, years = 
     grid <- .vlm_whole_numbers(years, "years")
     offset <- as.numeric(res$birth_cohort)
   }
-  # Each state is a half-open interval of ages [start, end); ages after the last
-  # simulated calendar year belong to no state.
-  init <- .vlm_or_never(res$init)
-  cess <- .vlm_or_never(res$cess)
-  death <- .vlm_or_never(res$death)
-  observed <- ifelse(is.na(res$birth_cohort), Inf,
-                     .vlm_cutoff_year - as.numeric(res$birth_cohort) + 1)
-  gone <- pmin(death, observed)
+  # Ages after the last simulated calendar year belong to no state.
+  spans <- .vlm_state_spans(res)
+  init <- spans$init
+  cess <- spans$cess
+  gone <- spans$gone
   build <- function(rows) {
     count <- function(start, end) {
       .vlm_count_between(start[rows] + offset[rows], end[rows] + offset[rows], grid)

@@ -1,0 +1,150 @@
+# Paired runs: a base and a scenario object run on the same persons with the
+# same seeds and segments, summarised by calendar year into the differences a
+# policy makes: smokers, prevalence, deaths averted and life-years gained.
+
+# Persons per segment of a comparison whose object leaves the segment count to
+# the engine: random numbers pair persons within a segment only up to the first
+# person whose history the scenario changes, so short segments pair far better
+# than the engine's automatic thousand, and cost little more.
+.vlm_compare_segment_persons <- 100L
+
+vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
+                        age_groups = NULL, segments = NULL) {
+  for (x in list(list(base, "base"), list(scenario, "scenario"))) {
+    if (!inherits(x[[1]], "Rcpp_VLMInterface")) {
+      stop(x[[2]], " must be a VLMInterface object (new(VLMInterface))", call. = FALSE)
+    }
+  }
+  if (!is.data.frame(persons)) persons <- as.data.frame(persons)
+  group <- .vlm_check_group(group, data.frame(race = 0L, sex = 0L, birth_cohort = 0L))
+  windows <- .vlm_age_windows(age_groups)
+  segments <- .vlm_compare_segments(base, segments, nrow(persons))
+  if (!identical(base$rng_strategy, scenario$rng_strategy) ||
+      !identical(base$get_current_seeds(), scenario$get_current_seeds())) {
+    message("base and scenario draw from different random streams (strategy or seeds): ",
+            "their difference carries the noise of two independent runs")
+  }
+  if (is.null(years) && "birth_cohort" %in% names(persons) && nrow(persons) > 0L) {
+    cohorts <- suppressWarnings(as.integer(persons$birth_cohort))
+    if (!anyNA(cohorts)) {
+      years <- seq(min(cohorts), min(max(cohorts) + 99L, .vlm_cutoff_year))
+    }
+  }
+  if (!is.null(years)) years <- .vlm_whole_numbers(years, "years")
+  # Cumulative columns add every year from the first year shown on.
+  grid <- if (length(years) > 0L) seq(min(years), max(years)) else integer()
+
+  counts <- lapply(list(base, scenario), function(vlm) {
+    .vlm_paired_counts(vlm, persons, segments, grid, group, windows)
+  })
+  out <- .vlm_compare_frame(counts[[1]], counts[[2]], years)
+  structure(out, class = c("vlm_compare", "data.frame"), segments = segments)
+}
+
+# The segment count both runs use: `segments`, else the base object's
+# number_of_segments when set, else one segment per hundred persons.
+.vlm_compare_segments <- function(base, segments, n) {
+  if (!is.null(segments)) {
+    if (!is.numeric(segments) || length(segments) != 1L || is.na(segments) ||
+        segments != round(segments) || segments < 1 || segments > .Machine$integer.max) {
+      stop("segments must be NULL or one whole number, 1 or above", call. = FALSE)
+    }
+    return(as.integer(segments))
+  }
+  if (base$number_of_segments > 0L) return(base$number_of_segments)
+  if (base$rng_strategy != "RngStream") return(1L)
+  as.integer(max(1, ceiling(n / .vlm_compare_segment_persons)))
+}
+
+# Age groups from their lower bounds: list of list(label, low, high) with high
+# the first age beyond the group; one window of all ages when NULL.
+.vlm_age_windows <- function(age_groups) {
+  if (is.null(age_groups)) return(list(list(label = NA_character_, low = 0, high = Inf)))
+  lows <- .vlm_whole_numbers(age_groups, "age_groups")
+  if (length(lows) == 0L || any(lows < 0L) || is.unsorted(lows, strictly = TRUE)) {
+    stop("age_groups must be the increasing lower bounds of the age groups, 0 or above ",
+         "(for example c(0, 18, 25, 45, 65))", call. = FALSE)
+  }
+  highs <- c(lows[-1], Inf)
+  labels <- ifelse(is.finite(highs), paste0(lows, "-", highs - 1L), paste0(lows, "+"))
+  lapply(seq_along(lows), function(i) list(label = labels[i], low = lows[i], high = highs[i]))
+}
+
+# Counts of one run: runs `vlm` (a copy of it, with the comparison's segments
+# and without cigarettes per day) on the persons and counts its histories.
+.vlm_paired_counts <- function(vlm, persons, segments, grid, group, windows) {
+  config <- vlm$getConfig()
+  config$number_of_segments <- segments
+  config$num_threads <- 1L
+  config$output_file <- ""
+  engine <- methods::new(VLMInterface, config)
+  engine$cpd_format <- "none"
+  histories <- engine$runSimFromDataFrame(persons)
+  given <- lapply(c(race = "race", sex = "sex", birth_cohort = "birth_cohort"), function(col) {
+    if (col %in% names(histories)) NULL else persons[[col]]
+  })
+  res <- .vlm_results(histories, race = given$race, sex = given$sex,
+                      birth_cohort = given$birth_cohort)
+  .vlm_year_counts(res, grid, group, windows)
+}
+
+# Per group, age group and calendar year of `grid`: persons alive at the end of
+# the year (each lives one life-year in every year from the year of birth to
+# the year before death), current smokers among them, and deaths in the year.
+# Counts of disjoint sets of persons add up.
+.vlm_year_counts <- function(res, grid, group, windows) {
+  spans <- .vlm_state_spans(res)
+  born <- as.numeric(res$birth_cohort)
+  build <- function(rows) {
+    parts <- lapply(windows, function(w) {
+      # The persons in a state [start, end) of ages, within the age window,
+      # counted in the calendar years their ages fall in.
+      count <- function(start, end) {
+        .vlm_count_between(born[rows] + pmax(start, w$low), born[rows] + pmin(end, w$high),
+                           grid)
+      }
+      alive <- count(0, spans$gone[rows])
+      current <- count(spans$init[rows], pmin(spans$cess[rows], spans$gone[rows]))
+      deaths <- count(spans$death[rows], spans$death[rows] + 1)
+      out <- data.frame(age_group = rep(w$label, length(grid)), year = grid, alive = alive,
+                        current = current, deaths = deaths, stringsAsFactors = FALSE)
+      if (is.na(w$label)) out$age_group <- NULL
+      out
+    })
+    do.call(rbind, parts)
+  }
+  .vlm_bind_groups(.vlm_groups(res, group), build)
+}
+
+# The comparison table of two runs' counts (same rows, same order), limited to
+# the years asked for.
+.vlm_compare_frame <- function(base, scenario, years) {
+  counted <- c("alive", "current", "deaths")
+  keys <- base[setdiff(names(base), counted)]
+  series <- setdiff(names(keys), "year")
+  prevalence <- function(x) ifelse(x$alive > 0, x$current / x$alive, NA_real_)
+  cumulative <- function(x) {
+    if (length(series) == 0L) return(cumsum(x))
+    key <- interaction(keys[series], drop = TRUE)
+    unsplit(lapply(split(x, key), cumsum), key)
+  }
+  out <- keys
+  if ("age_group" %in% series) {
+    out$age_group <- factor(out$age_group, levels = unique(out$age_group))
+  }
+  out$current_base <- base$current
+  out$current_scenario <- scenario$current
+  out$prevalence_base <- prevalence(base)
+  out$prevalence_scenario <- prevalence(scenario)
+  out$deaths_base <- base$deaths
+  out$deaths_scenario <- scenario$deaths
+  out$deaths_averted <- base$deaths - scenario$deaths
+  out$cumulative_deaths_averted <- cumulative(out$deaths_averted)
+  out$life_years_base <- base$alive
+  out$life_years_scenario <- scenario$alive
+  out$life_years_gained <- scenario$alive - base$alive
+  out$cumulative_life_years_gained <- cumulative(out$life_years_gained)
+  out <- out[out$year %in% years, , drop = FALSE]
+  rownames(out) <- NULL
+  out
+}
