@@ -2,12 +2,6 @@
 # same seeds and segments, summarised by calendar year into the differences a
 # policy makes: smokers, prevalence, deaths averted and life-years gained.
 
-# Persons per segment of a comparison whose object leaves the segment count to
-# the engine: random numbers pair persons within a segment only up to the first
-# person whose history the scenario changes, so short segments pair far better
-# than the engine's automatic thousand, and cost little more.
-.vlm_compare_segment_persons <- 100L
-
 vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
                         age_groups = NULL, segments = NULL) {
   for (x in list(list(base, "base"), list(scenario, "scenario"))) {
@@ -41,19 +35,18 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
   structure(out, class = c("vlm_compare", "data.frame"), segments = segments)
 }
 
-# The segment count both runs use: `segments`, else the base object's
-# number_of_segments when set, else one segment per hundred persons.
+# The segment count both runs use: `segments`, else one per person, so that
+# every person draws from substreams of their own. (The Mersenne Twister
+# strategy has one segment only.)
 .vlm_compare_segments <- function(base, segments, n) {
-  if (!is.null(segments)) {
-    if (!is.numeric(segments) || length(segments) != 1L || is.na(segments) ||
-        segments != round(segments) || segments < 1 || segments > .Machine$integer.max) {
-      stop("segments must be NULL or one whole number, 1 or above", call. = FALSE)
-    }
-    return(as.integer(segments))
+  if (is.null(segments)) {
+    return(if (base$rng_strategy == "RngStream") as.integer(max(1L, n)) else 1L)
   }
-  if (base$number_of_segments > 0L) return(base$number_of_segments)
-  if (base$rng_strategy != "RngStream") return(1L)
-  as.integer(max(1, ceiling(n / .vlm_compare_segment_persons)))
+  if (!is.numeric(segments) || length(segments) != 1L || is.na(segments) ||
+      segments != round(segments) || segments < 1 || segments > .Machine$integer.max) {
+    stop("segments must be NULL or one whole number, 1 or above", call. = FALSE)
+  }
+  as.integer(segments)
 }
 
 # Age groups from their lower bounds: list of list(label, low, high) with high

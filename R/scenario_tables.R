@@ -151,9 +151,10 @@
                            call. = FALSE)
                     })
     if (!is.numeric(got) || length(got) != cells) {
-      stop(what, " multiplier function must return one number per cell: it was called ",
-           "for ", cells, " cells and returned ",
-           if (is.numeric(got)) paste(length(got), "numbers") else class(got)[1],
+      stop(what, " multiplier function must return one number per cell; for ", cells,
+           " cells it returned ",
+           if (is.numeric(got)) paste("a numeric vector of length", length(got)) else
+             paste("an object of class", class(got)[1]),
            call. = FALSE)
     }
     bad <- is.na(got) | !is.finite(got) | got < 0
