@@ -12,7 +12,7 @@ vlm_plot_compare <- function(x, engine = c("base", "ggplot2")) {
     data.frame(panel = rep(title, nrow(x)), year = x$year, value = value, series = series,
                stringsAsFactors = FALSE)
   }
-  titles <- c("Smoking prevalence", "Deaths averted, cumulative",
+  titles <- c("Smoking prevalence (%)", "Deaths averted, cumulative",
               "Life-years gained, cumulative")
   panels <- list(
     rbind(panel(titles[1], 100 * x$prevalence_base, runs("Base")),
