@@ -12,7 +12,7 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
   if (!is.data.frame(persons)) persons <- as.data.frame(persons)
   group <- .vlm_check_group(group, data.frame(race = 0L, sex = 0L, birth_cohort = 0L))
   windows <- .vlm_age_windows(age_groups)
-  segments <- .vlm_compare_segments(base, segments, nrow(persons))
+  segments <- .vlm_compare_segments(list(base, scenario), segments, nrow(persons))
   if (!identical(base$rng_strategy, scenario$rng_strategy) ||
       !identical(base$get_current_seeds(), scenario$get_current_seeds())) {
     message("base and scenario draw from different random streams (strategy or seeds): ",
@@ -36,15 +36,19 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
 }
 
 # The segment count both runs use: `segments`, else one per person, so that
-# every person draws from substreams of their own. (The Mersenne Twister
-# strategy has one segment only.)
-.vlm_compare_segments <- function(base, segments, n) {
-  if (is.null(segments)) {
-    return(if (base$rng_strategy == "RngStream") as.integer(max(1L, n)) else 1L)
-  }
+# every person draws from substreams of their own. The Mersenne Twister
+# strategy has one segment only.
+.vlm_compare_segments <- function(objects, segments, n) {
+  twister <- any(vapply(objects, function(vlm) vlm$rng_strategy == "MersenneTwister", TRUE))
+  if (is.null(segments)) return(if (twister) 1L else as.integer(max(1L, n)))
   if (!is.numeric(segments) || length(segments) != 1L || is.na(segments) ||
       segments != round(segments) || segments < 1 || segments > .Machine$integer.max) {
     stop("segments must be NULL or one whole number, 1 or above", call. = FALSE)
+  }
+  if (twister && segments > 1) {
+    stop("MersenneTwister RNG cannot maintain IID properties with multiple segments. ",
+         "MersenneTwister is restricted to 1 segment. Use RngStream for multiple segments.",
+         call. = FALSE)
   }
   as.integer(segments)
 }
@@ -63,8 +67,11 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
   lapply(seq_along(lows), function(i) list(label = labels[i], low = lows[i], high = highs[i]))
 }
 
-# Counts of one run: runs `vlm` (a copy of it, with the comparison's segments
-# and without cigarettes per day) on the persons and counts its histories.
+# Counts of one run of a copy of `vlm` with the comparison's segments, no
+# output file and no cigarettes per day. With a future plan of several workers
+# the segments run through vlm_run_future() and are counted where they ran;
+# otherwise the copy runs them one after another here. The histories are the
+# same either way.
 .vlm_paired_counts <- function(vlm, persons, segments, grid, group, windows) {
   config <- vlm$getConfig()
   config$number_of_segments <- segments
@@ -72,13 +79,37 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
   config$output_file <- ""
   engine <- methods::new(VLMInterface, config)
   engine$cpd_format <- "none"
-  histories <- engine$runSimFromDataFrame(persons)
-  given <- lapply(c(race = "race", sex = "sex", birth_cohort = "birth_cohort"), function(col) {
-    if (col %in% names(histories)) NULL else persons[[col]]
-  })
-  res <- .vlm_results(histories, race = given$race, sex = given$sex,
-                      birth_cohort = given$birth_cohort)
-  .vlm_year_counts(res, grid, group, windows)
+  # A run leaves out the person columns that are the same for everybody.
+  constants <- lapply(persons[intersect(c("race", "sex", "birth_cohort"), names(persons))],
+                      `[`, 1L)
+  count <- function(histories) {
+    given <- constants
+    given[intersect(names(given), names(histories))] <- list(NULL)
+    res <- .vlm_results(histories, race = given$race, sex = given$sex,
+                        birth_cohort = given$birth_cohort)
+    .vlm_year_counts(res, grid, group, windows)
+  }
+  if (future::nbrOfWorkers() > 1) {
+    return(vlm_run_future(engine, persons, segments = segments, summarise = count,
+                          combine = .vlm_add_counts))
+  }
+  count(engine$runSimFromDataFrame(persons))
+}
+
+# Counts of the segments of one run added up, in the order the counts of the
+# whole run have: by group values, age group and year.
+.vlm_add_counts <- function(parts) {
+  all <- do.call(rbind, parts)
+  counted <- c("alive", "current", "deaths")
+  keys <- all[setdiff(names(all), counted)]
+  key <- do.call(paste, c(unname(as.list(keys)), sep = "\r"))
+  sums <- rowsum(as.matrix(all[counted]), key, reorder = FALSE)
+  first <- !duplicated(key)
+  out <- keys[first, , drop = FALSE]
+  out[counted] <- sums[key[first], , drop = FALSE]
+  out <- out[do.call(order, unname(as.list(keys[first, , drop = FALSE]))), , drop = FALSE]
+  rownames(out) <- NULL
+  out
 }
 
 # Per group, age group and calendar year of `grid`: persons alive at the end of
@@ -88,6 +119,7 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
 .vlm_year_counts <- function(res, grid, group, windows) {
   spans <- .vlm_state_spans(res)
   born <- as.numeric(res$birth_cohort)
+  labels <- vapply(windows, `[[`, "", "label")
   build <- function(rows) {
     parts <- lapply(windows, function(w) {
       # The persons in a state [start, end) of ages, within the age window,
@@ -99,8 +131,8 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
       alive <- count(0, spans$gone[rows])
       current <- count(spans$init[rows], pmin(spans$cess[rows], spans$gone[rows]))
       deaths <- count(spans$death[rows], spans$death[rows] + 1)
-      out <- data.frame(age_group = rep(w$label, length(grid)), year = grid, alive = alive,
-                        current = current, deaths = deaths, stringsAsFactors = FALSE)
+      out <- data.frame(age_group = factor(rep(w$label, length(grid)), labels), year = grid,
+                        alive = alive, current = current, deaths = deaths)
       if (is.na(w$label)) out$age_group <- NULL
       out
     })
@@ -122,9 +154,6 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
     unsplit(lapply(split(x, key), cumsum), key)
   }
   out <- keys
-  if ("age_group" %in% series) {
-    out$age_group <- factor(out$age_group, levels = unique(out$age_group))
-  }
   out$current_base <- base$current
   out$current_scenario <- scenario$current
   out$prevalence_base <- prevalence(base)

@@ -51,13 +51,22 @@ vlm_plot_compare(x, engine = c("base", "ggplot2"))
   share its streams: once the scenario changes how many numbers a person
   draws from a stream, the persons after it in the segment draw different
   numbers from that stream in the two runs. Fewer segments run faster (each
-  sets up its streams, about a third of a millisecond) but pair fewer
-  persons. When the objects' strategies or seeds differ, a message says that
-  the two runs are independent.
+  sets up its own streams) but pair fewer persons. When the objects'
+  strategies or seeds differ, a message says that the two runs are
+  independent.
 
   Each run's histories are those of \code{runSimFromDataFrame(persons)} on
   the object with \code{number_of_segments} set to the comparison's segment
   count (the result's \code{segments} attribute).
+
+  \strong{Scaling out.} With a \code{future::plan()} of more than one
+  worker, both runs go through \code{\link{vlm_run_future}}: the segments
+  run on the plan's workers and are counted where they ran, so only the
+  counts travel back; the result is the same as on one machine. Each segment
+  is one job there, in a fresh engine that loads the tables, so with many
+  persons give \code{segments} a number that keeps the jobs large (pairing
+  then holds within each segment as described above). Otherwise the segments
+  run one after another in this session, with the tables loaded once per run.
 
   \strong{Counts} follow the conventions of \link{vlm-results}: a status is
   the one at the end of the year. A person lives one life-year in every
@@ -87,7 +96,8 @@ vlm_plot_compare(x, engine = c("base", "ggplot2"))
   Cumulative sums run per group and age group. \code{vlm_plot_compare}: \code{x},
   invisibly, or the ggplot.
 }
-\seealso{\code{\link{vlm_scenario}}, \code{\link{vlm_prevalence}}.}
+\seealso{\code{\link{vlm_scenario}}, \code{\link{vlm_prevalence}},
+  \code{\link{vlm_run_future}}.}
 \examples{
 old <- Sys.getenv("R_USER_CACHE_DIR", unset = NA)
 Sys.setenv(R_USER_CACHE_DIR = tempfile("cache-"))

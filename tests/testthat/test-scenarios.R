@@ -294,13 +294,28 @@ test_that("a comparison counts smokers, deaths and life-years by year, sex and a
                         "segments"), 3L)
 })
 
+test_that("with a plan of several workers both runs go through vlm_run_future, to the same counts", {
+  local_params_cache()
+  base <- random_engine()
+  scenario <- vlm_scenario(base, cessation = 3, from_year = 1965)
+  args <- list(base, scenario, random_persons(90L), years = 1955:1990, group = "sex",
+               age_groups = c(0, 20), segments = 6)
+  local_plan(future::sequential)
+  here <- do.call(vlm_compare, args)
+  local_plan(future::multisession, workers = 2)
+  expect_identical(do.call(vlm_compare, args), here)
+})
+
 test_that("comparison arguments are checked", {
   base <- random_engine()
   persons <- random_persons()
+  twister <- random_engine()
+  twister$rng_strategy <- "MersenneTwister"
   cases <- list(
     list(list(list(), base, persons), "base must be a VLMInterface object"),
     list(list(base, "x", persons), "scenario must be a VLMInterface object"),
     list(list(base, base, persons, segments = 0), "segments must be NULL or one whole number"),
+    list(list(base, twister, persons, segments = 2), "MersenneTwister is restricted to 1 segment"),
     list(list(base, base, persons, age_groups = c(18, 0)), "age_groups must be the increasing"),
     list(list(base, base, persons, group = "age"), "group must name columns among race"),
     list(list(base, base, persons, years = 1950.5), "years must be whole numbers"),
@@ -309,6 +324,8 @@ test_that("comparison arguments are checked", {
   for (case in cases) {
     expect_error(do.call(vlm_compare, case[[1]]), case[[2]], fixed = TRUE)
   }
+  # Mersenne Twister streams have no substreams: one segment.
+  expect_identical(attr(vlm_compare(twister, twister, persons), "segments"), 1L)
 })
 
 test_that("the comparison plot draws three panels, or a ggplot", {
