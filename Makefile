@@ -22,9 +22,9 @@ TSAN_TESTS         := SegmentedRun|LegacyConfig|ConsoleTest|Threads|Concurrent
 export UBSAN_OPTIONS = print_stacktrace=1
 
 .PHONY: test run deps cpp cpp-test kestrune bench r-build r-install r-test r-check r-vignette \
-	asan-build sanitize fuzz fuzz-smoke r-valgrind clean
+	asan-build sanitize fuzz fuzz-smoke r-valgrind format-check lint clean
 
-test: deps cpp-test sanitize fuzz-smoke r-check r-vignette
+test: deps format-check lint cpp-test sanitize fuzz-smoke r-check r-vignette
 
 run: deps r-install
 	$(RSCRIPT) tools/run-main.R
@@ -77,6 +77,16 @@ r-vignette: r-install
 	cp vignettes/*.Rmd $(BUILD_DIR)/vignettes/
 	cd $(BUILD_DIR)/vignettes && \
 	  $(RSCRIPT) -e 'for (f in list.files(pattern = "[.]Rmd$$")) tools::buildVignette(f, dir = ".")'
+
+# Every C++ file formatted as .clang-format says; `clang-format -i` on the
+# files it lists mends them.
+FORMAT_DIRS := src cli tests/cpp bench
+format-check:
+	find $(FORMAT_DIRS) -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run -Werror
+
+# lintr over the package's R code with the settings in .lintr; any lint fails.
+lint:
+	Rscript -e 'lints <- lintr::lint_dir("R"); print(lints); quit(status = length(lints) > 0)'
 
 # The C++ core, tests and fuzz targets built with AddressSanitizer +
 # UndefinedBehaviorSanitizer (any finding stops the program).

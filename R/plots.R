@@ -74,7 +74,9 @@ vlm_plot_prevalence <- function(x, ..., engine = c("base", "ggplot2"), main = NU
   by <- if ("year" %in% names(x)) "year" else "age"
   shown <- x
   shown$percent <- 100 * x$prevalence
-  if (is.null(main)) main <- paste("Current smokers by", if (by == "age") "age" else "calendar year")
+  if (is.null(main)) {
+    main <- paste("Current smokers by", if (by == "age") "age" else "calendar year")
+  }
   out <- .vlm_draw_lines(shown, by, "percent",
                          .vlm_series_labels(x, c("race", "sex", "birth_cohort")), engine,
                          main, if (by == "age") "Age" else "Year", "Current smokers (%)")
