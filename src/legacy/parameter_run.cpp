@@ -59,9 +59,7 @@ int ValidateParameters(char* initSeed, char* cessSeed, char* mortSeed, char* ind
         }
     }
 
-    const int year = std::atoi(cessYear);
-    if (!IsPosShortInt(cessYear) ||
-        (year != 0 && (year < wMIN_IMMEDIATE_CESSATION_YEAR || year > wSIM_CUTOFF_YEAR))) {
+    if (!IsValidImmCessYear(cessYear)) {
         std::snprintf(
             errorText, kErrorTextLimit,
             "Invalid value %s for Immediate Cessation Year. \nValid values are 0, %d-%d.\n",

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/smoking_simulator.h"
+
 namespace {
 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -64,6 +66,12 @@ bool IsValidNumReps(const char* s) {
 bool IsValidSeed(const char* s) {
     if (s != nullptr && std::strcmp(s, "-1") == 0) return true;
     return IsPosLongInt(s);
+}
+
+bool IsValidImmCessYear(const char* s) {
+    if (!IsPosShortInt(s)) return false;
+    const int year = std::atoi(s);
+    return year == 0 || (year >= wMIN_IMMEDIATE_CESSATION_YEAR && year <= wSIM_CUTOFF_YEAR);
 }
 
 int CountVectorValues(const char* s) {

@@ -12,6 +12,9 @@ bool IsPosShortInt(const char* s);
 bool IsValidNumReps(const char* s);
 // "-1" exactly, or IsPosLongInt.
 bool IsValidSeed(const char* s);
+// IsPosShortInt and 0 (no immediate cessation) or a year from
+// wMIN_IMMEDIATE_CESSATION_YEAR to wSIM_CUTOFF_YEAR.
+bool IsValidImmCessYear(const char* s);
 
 // Number of non-empty comma-separated fields (0 for a null text).
 int CountVectorValues(const char* s);

@@ -1,5 +1,6 @@
 #include "legacy/web_config.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -229,6 +230,24 @@ bool OnlyLineEndFollows(FILE* file) {
     return false;
 }
 
+// Values the run cannot use, judged once the last line has set them.
+void CheckSettledValues(const char* path, WebConfig& config) {
+    const WebConfigValue& year = config.cessationYear;
+    if (year.present && !IsValidImmCessYear(year.text.c_str())) {
+        config.problems.push_back("Invalid Immediate Cessation Year: '" + year.text +
+                                  "' found in input file: '" + path + "'. Valid values are 0, " +
+                                  std::to_string(wMIN_IMMEDIATE_CESSATION_YEAR) + "-" +
+                                  std::to_string(wSIM_CUTOFF_YEAR) + ".");
+    }
+    // From state zero the generator never moves: every draw would be the same number.
+    const std::uint32_t* seeds = config.rngStreamSeeds;
+    if (std::all_of(seeds, seeds + 6, [](std::uint32_t seed) { return seed == 0; })) {
+        config.problems.push_back("Invalid RNGSTREAM_SEED: '" + config.rngStreamSeed.text +
+                                  "' found in input file: '" + path +
+                                  "'. The six seed values must not all be zero.");
+    }
+}
+
 }  // namespace
 
 void ReadWebConfig(FILE* file, const char* path, WebConfig& config) {
@@ -245,4 +264,5 @@ void ReadWebConfig(FILE* file, const char* path, WebConfig& config) {
         }
         ReadLine(line, config);
     }
+    CheckSettledValues(path, config);
 }

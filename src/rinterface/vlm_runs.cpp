@@ -3,6 +3,7 @@
 // property back afterwards, whatever the outcome.
 #include <Rcpp.h>
 
+#include <climits>
 #include <string>
 #include <utility>
 
@@ -10,6 +11,16 @@
 #include "rinterface/vlm_interface.h"
 
 namespace {
+
+// The engine holds the year in 16 bits; a wider value would run as another year.
+void RequireEngineCessationYear(int year) {
+    if (year < SHRT_MIN || year > SHRT_MAX) {
+        Rcpp::stop(
+            "immediate_cessation_year must be between -32768 and 32767 to run (0 means no "
+            "immediate cessation). Provided: " +
+            std::to_string(year));
+    }
+}
 
 Rcpp::List ListOrEmpty(const Rcpp::Nullable<Rcpp::List>& config) {
     if (config.isNull()) return Rcpp::List();
@@ -49,6 +60,7 @@ Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, short race, short 
                                                   short cohort_year, bool attach_run_info,
                                                   Rcpp::Nullable<Rcpp::List> original_config) {
     return AtCoreBoundary([&] {
+        RequireEngineCessationYear(immediate_cessation_year);
         return runFixedCohort(repeat, race, sex, cohort_year, attach_run_info, original_config);
     });
 }
@@ -78,8 +90,10 @@ Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame df, bool attach_
 
 Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame df, bool attach_run_info,
                                                 Rcpp::Nullable<Rcpp::List> original_config) {
-    return AtCoreBoundary(
-        [&] { return runPopulation(df, attach_run_info, ListOrEmpty(original_config)); });
+    return AtCoreBoundary([&] {
+        RequireEngineCessationYear(immediate_cessation_year);
+        return runPopulation(df, attach_run_info, ListOrEmpty(original_config));
+    });
 }
 
 Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame df, bool attach_run_info,

@@ -1,10 +1,13 @@
 // RNG strategy selection, the two seed lists and the state fingerprint.
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/smoking_simulator.h"
 #include "rinterface/core_boundary.h"
@@ -16,6 +19,10 @@
 namespace {
 
 constexpr double kTwoTo63 = 9223372036854775808.0;
+
+constexpr char kAllZeroRngStreamSeed[] =
+    "RngStream seed values must not all be zero (after truncation to unsigned 32-bit "
+    "integers): the generator would then give the same number for every draw.";
 
 // Low 32 bits of the value truncated toward zero; 0 when that does not fit a
 // signed 64-bit integer (NA and NaN included).
@@ -89,8 +96,13 @@ void VLMInterface::set_rngstream_seed(Rcpp::NumericVector values) {
         Rcpp::stop("RngStream requires a seed vector with exactly 6 elements) Provided: " +
                    std::to_string(values.size()));
     }
-    rngstream_seed.clear();
-    for (double value : values) rngstream_seed.push_back(LowBitsOfTruncated(value));
+    std::vector<std::uint32_t> seed;
+    for (double value : values) seed.push_back(LowBitsOfTruncated(value));
+    // From state zero the generator never moves: every draw would be the same number.
+    if (std::all_of(seed.begin(), seed.end(), [](std::uint32_t value) { return value == 0; })) {
+        Rcpp::stop(kAllZeroRngStreamSeed);
+    }
+    rngstream_seed = std::move(seed);
 }
 
 Rcpp::NumericVector VLMInterface::get_current_seeds() const {

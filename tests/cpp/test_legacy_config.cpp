@@ -184,6 +184,52 @@ TEST_F(LegacyConfigTest, RngStreamSeedTakesUpToSixValues) {
     EXPECT_NE(DataLines(Output()), padded);
 }
 
+TEST_F(LegacyConfigTest, AllZeroRngStreamSeedIsRefused) {
+    // From state zero the generator would give one number for every draw.
+    const std::string body = "SEX=0\nYOB=1950\nREPEAT=20\nNUM_THREADS=1\nRNGSTREAM_SEED=";
+    const std::string p = ConfigPath();
+    for (const char* seed : {"0,0,0,0,0,0", "0,0,0,0,0,0,7", "0,0,0,4294967296,0,0"}) {
+        SCOPED_TRACE(seed);
+        EXPECT_EQ(Run(Base(body + seed + "\n")), 1);
+        EXPECT_EQ(Errors(), ErrorBlock(std::string("Invalid RNGSTREAM_SEED: '") + seed +
+                                       "' found in input file: '" + p +
+                                       "'. The six seed values must not all be zero."));
+        EXPECT_FALSE(Exists(OutputPath()));
+    }
+    // Refused under either strategy, like any other settings problem.
+    EXPECT_EQ(Run(Base("SEX=0\nYOB=1950\nRNGSTRATEGY=MersenneTwister\nNUM_THREADS=1\n"
+                       "RNGSTREAM_SEED=0,0,0,0,0,0\n")),
+              1);
+    EXPECT_NE(Errors().find("Invalid RNGSTREAM_SEED: '0,0,0,0,0,0'"), std::string::npos);
+    // Some zeros, or zeros given for only some of the six values, still run.
+    for (const char* seed : {"0,0,0,0,0,1", "0,0,0", "1,0,0,0,0,0"}) {
+        SCOPED_TRACE(seed);
+        EXPECT_EQ(Run(Base(body + seed + "\n")), 0);
+        EXPECT_EQ(DataLines(Output()).size(), 20u);
+    }
+}
+
+TEST_F(LegacyConfigTest, CessationYearOutsideTheConsoleRangeIsRefused) {
+    const std::string body = "SEX=0\nYOB=1950\nREPEAT=5\nNUM_THREADS=1\nCESSATION_YR=";
+    const std::string p = ConfigPath();
+    // The values the positional console mode refuses, including those that do
+    // not fit the engine's 16-bit year (40000 would run as -25536).
+    for (const char* year : {"1909", "2201", "40000", "-1", "1990x"}) {
+        SCOPED_TRACE(year);
+        EXPECT_EQ(Run(Base(body + year + "\n")), 1);
+        EXPECT_EQ(Errors(),
+                  ErrorBlock(std::string("Invalid Immediate Cessation Year: '") + year +
+                             "' found in input file: '" + p + "'. Valid values are 0, 1910-2200."));
+        EXPECT_FALSE(Exists(OutputPath()));
+    }
+    for (const char* year : {"0", "1910", "2200", ""}) {
+        SCOPED_TRACE(year);
+        EXPECT_EQ(Run(Base(body + year + "\n")), 0);
+        EXPECT_NE(Output().find(std::string("<CESSATION_YR>") + year + "</CESSATION_YR>"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(LegacyConfigTest, VectorValuesMustAgreeInCountOrBeSingle) {
     EXPECT_EQ(Run(Base("SEX=0,1\nYOB=1950,1951,1952\n")), 1);
     EXPECT_EQ(Errors(),

@@ -47,6 +47,22 @@ TEST(TextUtils, NumericTextChecks) {
     }
 }
 
+TEST(TextUtils, ImmediateCessationYearIsZeroOrWithinTheSimulatedYears) {
+    struct YearCase {
+        const char* text;
+        bool valid;
+    };
+    const YearCase cases[] = {{"0", true},     {"1910", true},   {"2200", true},
+                              {"", true},      {"0000", true},   {"1909", false},
+                              {"2201", false}, {"1", false},     {"40000", false},
+                              {"-1", false},   {"1950x", false}, {" 1950", false}};
+    for (const YearCase& c : cases) {
+        SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+        EXPECT_EQ(IsValidImmCessYear(c.text), c.valid);
+    }
+    EXPECT_FALSE(IsValidImmCessYear(nullptr));
+}
+
 TEST(TextUtils, NullTextsAreRejectedOrEmpty) {
     EXPECT_FALSE(IsPosLongInt(nullptr));
     EXPECT_FALSE(IsPosShortInt(nullptr));

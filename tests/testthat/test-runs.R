@@ -252,3 +252,21 @@ test_that("CPD rows of unknown cohorts are reported when the run loads the table
     "[INFO] CPD file: 44 rows loaded, 2 rows skipped",
     "(cohort labels not matching initiation cohorts)."))
 })
+
+test_that("an immediate cessation year outside the engine's 16 bits stops the run", {
+  # Stored without a test, but 40000 would otherwise run as -25536.
+  vlm <- run_engine()
+  for (year in c(40000L, -32769L, .Machine$integer.max)) {
+    vlm$immediate_cessation_year <- year
+    expect_identical(vlm$immediate_cessation_year, year)
+    message <- paste0("immediate_cessation_year must be between -32768 and 32767 to run ",
+                      "(0 means no immediate cessation). Provided: ", year)
+    expect_error(vlm$runSimFromDataFrame(persons()), message, fixed = TRUE)
+    expect_error(vlm$runSimFromFixedValues(5L, 0L, 0L, 1950L), message, fixed = TRUE)
+    expect_error(vlm$runSimFromDataFrame(persons(), tempfile()), message, fixed = TRUE)
+  }
+  for (year in c(-32768L, 32767L)) {
+    vlm$immediate_cessation_year <- year
+    expect_identical(nrow(vlm$runSimFromDataFrame(persons(sex = 0:1))), 2L)
+  }
+})

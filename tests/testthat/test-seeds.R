@@ -131,3 +131,23 @@ test_that("the fingerprint needs the tables and reports a missing one", {
     "Input file does not exist: ", file.path(tempdir(), "no-tables-here"),
     "/smok/initiation.csv"), fixed = TRUE)
 })
+
+test_that("an RngStream seed of six zeros is refused wherever a seed enters", {
+  # From state zero the generator never moves: every draw would be the same number.
+  zero_message <- paste(
+    "RngStream seed values must not all be zero (after truncation to unsigned 32-bit",
+    "integers): the generator would then give the same number for every draw."
+  )
+  zero_seeds <- list(rep(0, 6), c(0, 0, 0, 4294967296, 0, 0), rep(NA, 6), c(0.5, 0, 0, 0, 0, NaN))
+  vlm <- new(VLMInterface)
+  vlm$rngstream_seed <- 1:6
+  for (seeds in zero_seeds) {
+    expect_error(vlm$rngstream_seed <- seeds, zero_message, fixed = TRUE)
+    expect_error(vlm$useConfig(list(seeds = seeds)), zero_message, fixed = TRUE)
+    expect_error(new(VLMInterface, list(seeds = seeds)), zero_message, fixed = TRUE)
+    expect_identical(vlm$rngstream_seed, as.numeric(1:6))
+  }
+  # NA and NaN count as 0, but other values may be zero.
+  vlm$rngstream_seed <- c(NA, NaN, 0, 0, 0, 1)
+  expect_identical(vlm$rngstream_seed, c(0, 0, 0, 0, 0, 1))
+})
