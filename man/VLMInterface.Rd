@@ -38,26 +38,41 @@
     \item{\code{cpd_format}}{Encoding of cigarettes per day in results:
       \code{"none"}, \code{"sparse"} (the default) or \code{"legacy"}.}
     \item{\code{output_file}}{Path of an output file; empty (the default) makes
-      runs return a data frame.}
-    \item{\code{input_data_folder}}{Folder holding the four table files.}
+      runs return a data frame. The file holds semicolon-separated data lines
+      inside tags (see \sQuote{Runs and their results}).}
+    \item{\code{input_data_folder}}{Folder holding the four table files. Runs
+      join it to each file name with \code{"/"}; neither is checked until a
+      run or another call reads the tables.}
     \item{\code{initiation_filename}, \code{cessation_filename},
       \code{mortality_filename}, \code{cpd_filename}}{Table file names relative
       to the folder; defaults \code{"smok/initiation.csv"},
       \code{"smok/cessation.csv"}, \code{"mort/acm.csv"} and
       \code{"smok/cpd.csv"}.}
     \item{\code{immediate_cessation_year}}{Integer; 0 (the default) means no
-      immediate cessation.}
+      immediate cessation, any other value switches it on from that calendar
+      year. The value is stored as given (years before 1910 included), but a
+      run refuses a value outside -32768 to 32767, which the engine cannot
+      hold.}
     \item{\code{smok_params_source}, \code{mort_params_source},
       \code{mort_params_type}}{Provenance texts of the tables in use (empty when
       unknown).}
     \item{\code{params_cache_dir}}{Read-only: the per-user cache folder of the
       package, \code{tools::R_user_dir("Velmora", "cache")}.}
     \item{\code{mt_seeds}}{Four seeds (initiation, cessation, life table,
-      individual) of the \code{"MersenneTwister"} strategy; they must be finite
-      and, when a strategy is built, non-negative. Empty means the defaults.}
+      individual) of the \code{"MersenneTwister"} strategy. \code{NA},
+      \code{NaN} and infinite values are refused; the values before the refused
+      one stay stored, so the defaults apply until four valid seeds are given.
+      Negative seeds are refused only when a strategy is built (by a run,
+      \code{get_rng_state_fingerprint()} or \code{getConfig(TRUE)}); a
+      fractional seed is rounded half away from zero. Empty means the
+      defaults.}
     \item{\code{rngstream_seed}}{Six seed values of the \code{"RngStream"}
-      strategy, kept as unsigned 32-bit integers (each value is truncated and
-      reduced to its low 32 bits). Empty means six times 12345.}
+      strategy, kept as unsigned 32-bit integers: each value is truncated
+      toward zero and reduced to its low 32 bits, so \code{-1} is stored as
+      4294967295 and 4294967296 as 0. \code{NA} and \code{NaN} are stored as
+      0, and so are values beyond the range of 64-bit integers. Six values that
+      are all 0 after this conversion are refused, since the generator would
+      then give the same number for every draw. Empty means six times 12345.}
   }
 }
 \section{Methods}{
@@ -101,7 +116,12 @@
       of the last completed simulation, with the number of segments it used
       and the package identity. An error when no simulation has completed.}
     \item{\code{useConfig(config)}}{Applies a configuration list, warning about
-      an unsupported version, deprecated and unknown fields.}
+      an unsupported version, deprecated and unknown fields. The fields are
+      applied in a fixed order: segments, threads, strategy, seeds (matched to
+      the strategy now in force), file names and the cessation year, then the
+      recorded cohort and fixed-cohort values and the parameter sources. A
+      refused value stops it, and the fields applied before stay applied.
+      \code{cpd_format} is not part of configuration lists.}
     \item{\code{reset_to_factory_defaults()}}{Restores every setting of a fresh
       object and forgets the last run.}
     \item{\code{get_vlm_core_version()}}{The version of the compiled engine.}
@@ -116,7 +136,13 @@
   \code{num_threads} is not 1). Segments run one after another; with
   \code{"RngStream"} each draws from substreams of its own, so a run is
   reproduced by the same seed and the same number of segments
-  (\code{getReproConfig()} reports the number used).
+  (\code{getReproConfig()} reports the number used). An in-memory run and a
+  file run of the same settings agree only while the segments are of equal
+  size: segment \eqn{k} of a file run draws from substreams of its own
+  number \eqn{k}, while that of an in-memory run draws from its first row's
+  position divided by its size (10 persons in 4 segments: 0, 1, 3 and 4), so
+  with unequal segments the two give different histories. Both are kept so
+  that results stored from either kind of run stay reproducible.
 
   The data frame and the output file of the same settings differ when the
   segments are unequal. Segment \eqn{k} of a file run draws from the
@@ -134,9 +160,16 @@
   end of 2200), preceded by \code{race}, \code{sex} and \code{birth_cohort}
   where these vary between persons, and followed by \code{cigarettes_per_day}
   unless \code{cpd_format} is \code{"none"}: the cigarettes per day of each
-  smoking year up to the cessation age (or age 99), as \code{"10, 10, 15"}
-  (\code{"sparse"}) or \code{"17 (10), 18 (10), 19 (15)"} (\code{"legacy"});
-  empty for a never-smoker.
+  smoking year from the initiation age to the cessation age (for a person
+  who never quits, to the age reached in 2200), ages above 99 left out, as
+  \code{"10, 10, 15"} (\code{"sparse"}) or \code{"17 (10), 18 (10), 19 (15)"}
+  (\code{"legacy"}); empty for a never-smoker.
+
+  The initiation and cessation ages are drawn before the age at death, so a
+  history may carry an initiation or cessation age above its
+  \code{age_at_death}, and cigarettes per day for years after death. Such
+  events never happened: the result helpers (see \link{vlm-results}) count
+  them nowhere.
 
   With an \code{output_file} (which needs \code{num_threads = 1}) the data
   lines are written to that file inside run-information and simulation tags,
@@ -153,6 +186,18 @@
   the result's row count and MD5 checksums in \code{package_repro$result}, so
   that a rerun can be verified) and \code{run_info} (package and core
   versions, R version, platform, time, hardware threads, number of persons).
+}
+\section{Docstrings}{
+  The one-line docstrings that R shows for the methods and properties (for
+  example \code{VLMInterface@fields$output_file$docstring}) are part of the
+  published interface and are kept word for word. Where they say less than
+  this page, this page describes what the code does: the table file names
+  are settable properties (the docstring of \code{input_data_folder} calls
+  them hardcoded); an \code{output_file} receives semicolon-separated data
+  lines in tags, not comma-separated values; \code{getReproConfig()} reports
+  the number of segments a run used, while threads are not part of
+  reproducibility lists; and \code{num_threads = -1} is stored as -1 and
+  turned into the core count only when a run plans its segments.
 }
 \examples{
 vlm <- new(VLMInterface)

@@ -21,14 +21,16 @@ enum class ListForm {
     kIntentInteger,  // an integer scalar in intent lists only
     kSeeds,          // the current strategy's seeds (stored or default)
     kCohortYear,     // the last run's shared birth cohort, or NA
-    kFixedRepeat,    // the last fixed-cohort request's repeat, race and sex, or NA
+    // The last fixed-cohort request's repeat, race and sex, or NA.
+    kFixedRepeat,
     kFixedRace,
     kFixedSex,
     kTimestamp,  // the time the list was built
 };
 
-// The steps of useConfig, in the order they run: a setting whose setter judges
-// a value by another setting comes after the settings that may refuse it.
+// The steps of useConfig, in the order they run. Later steps see the effects of
+// earlier ones: segments and threads are judged under the strategy in force
+// before the list, seeds are matched to the strategy the list sets.
 enum class ImportStep {
     kVersion,      // a version other than "1.0" is warned about
     kSegments,     // set_number_of_segments, under the strategy in force before the list
