@@ -131,7 +131,9 @@ vlm_scenario <- function(vlm, initiation = NULL, cessation = NULL, from_year = N
   staging <- tempfile(".writing-", tmpdir = dirname(target))
   on.exit(unlink(staging, recursive = TRUE), add = TRUE)
   split <- .vlm_write_scenario_tables(staging, smoking, shape, multipliers)
-  record$`Split-Cohorts` <- if (length(split) == 0L) "none" else {
+  record$`Split-Cohorts` <- if (length(split) == 0L) {
+    "none"
+  } else {
     paste(paste0(shape$cohort_start_years[split], "-", shape$cohort_end_years[split]),
           collapse = ", ")
   }
