@@ -37,10 +37,15 @@ inline const char* InputName(Layout layout) {
 }
 
 constexpr int kMaxPersons = 64;
+// The cigarettes-per-day switch is quadratic in the number of categories by its
+// definition: a table of thousands of categories is legal but makes each person
+// take seconds, so its persons are not simulated (loading it is still fuzzed).
+constexpr int kMaxCategoriesSimulated = 64;
 
 // One person for each race, sex and cohort (the cohort's first and last year),
 // at most kMaxPersons. Invalid combinations are input errors, as in a real run.
 inline void SimulateSomePersons(Smoking_Simulator& sim) {
+    if (sim.gwNumSmokingGrps > kMaxCategoriesSimulated) return;
     MersenneTwisterRNG* rng = new MersenneTwisterRNG();
     sim.setRNGStrategy(rng);
     rng->initialize();
