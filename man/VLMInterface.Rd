@@ -143,6 +143,13 @@
   position divided by its size (10 persons in 4 segments: 0, 1, 3 and 4), so
   with unequal segments the two give different histories. Both are kept so
   that results stored from either kind of run stay reproducible.
+  The segments of a run can also run on other cores or machines, with the
+  same histories: \code{\link{vlm_run_future}}.
+
+  A run reports its progress, in persons, to \pkg{progressr} between segments
+  and every 65536 persons when progress was asked for
+  (\code{progressr::with_progress()}, or
+  \code{progressr::handlers(global = TRUE)}); otherwise it shows nothing.
 
   The data frame and the output file of the same settings differ when the
   segments are unequal. Segment \eqn{k} of a file run draws from the

@@ -97,7 +97,9 @@ vlm_prevalence_pair(by = c("age", "year"), ages = 0:99, years = NULL,
   \pkg{progressr} progressor: wrap the call in
   \code{progressr::with_progress()}, or call
   \code{progressr::handlers(global = TRUE)} once, to see a progress bar with
-  any plan. Nothing is shown otherwise.
+  any plan. Nothing is shown otherwise. The segments' own engine runs report
+  nothing; on one machine, \code{runSimFromDataFrame} and
+  \code{runSimFromFixedValues} report their persons the same way.
 
   \strong{Summaries that add across segments.} For runs too large to return,
   \code{summarise} reduces each segment where it ran.

@@ -15,6 +15,7 @@
 #include "engine/xml_envelope.h"
 #include "platform/private_file.h"
 #include "rinterface/run_data.h"
+#include "rinterface/run_progress.h"
 #include "rinterface/vlm_interface.h"
 #include "rng/rng_stream_rng.h"
 
@@ -73,14 +74,16 @@ void VLMInterface::writeOutputFile(const PersonCodes& persons, int segments,
     const auto rows = static_cast<std::int64_t>(persons.race.size());
     std::vector<std::string> files;
     files.reserve(static_cast<std::size_t>(segments));
+    RunProgress progress(rows);
     for (int k = 0; k < segments; ++k) {
         const SegmentSpan span = SegmentSpanOf(rows, segments, k);
         files.push_back(SegmentFilePath(output_file, k));
         guard.Started(k + 1);
         runSimSegmentToFile(static_cast<int>(span.count), persons, static_cast<int>(span.offset),
-                            files.back(), data, k);
+                            files.back(), data, k, progress);
         Rcpp::checkUserInterrupt();
     }
+    progress.Finish();
     const bool any = !persons.race.empty();
     assembleSegmentFiles(files, output_file, static_cast<int>(persons.race.size()),
                          any ? persons.race[0] : 0, any ? persons.sex[0] : 0,

@@ -19,6 +19,7 @@ class MersenneTwisterRNG;
 class RngStreamRNG;
 struct VovazarEvizudadeSharedData;
 class CpdTextColumn;
+class RunProgress;
 struct PersonCodes;
 struct SimulatedAges;
 struct TablePaths;
@@ -132,11 +133,11 @@ class VLMInterface {
     // Simulates rows offset .. offset + count - 1 (segment `segment`) into the result vectors.
     void runSimSegment(int count, const PersonCodes& persons, SimulatedAges& ages,
                        CpdTextColumn* cpdTexts, int offset, VovazarEvizudadeSharedData* data,
-                       int segment) const;
+                       int segment, RunProgress& progress) const;
     // Writes the data lines of the same rows to a temporary file.
     void runSimSegmentToFile(int count, const PersonCodes& persons, int offset,
-                             const std::string& path, VovazarEvizudadeSharedData* data,
-                             int segment) const;
+                             const std::string& path, VovazarEvizudadeSharedData* data, int segment,
+                             RunProgress& progress) const;
     // Writes the output file: run info, inputs, the segment files in order, closing tags.
     void assembleSegmentFiles(const std::vector<std::string>& segmentFiles,
                               const std::string& outputPath, int persons, int race, int sex,

@@ -15,6 +15,7 @@
 #include "rinterface/cpd_text.h"
 #include "rinterface/cpd_text_column.h"
 #include "rinterface/run_data.h"
+#include "rinterface/run_progress.h"
 #include "rinterface/vlm_interface.h"
 #include "rng/mersenne_twister_rng.h"
 #include "rng/rng_stream_rng.h"
@@ -22,15 +23,19 @@
 namespace {
 
 constexpr std::size_t kTempFileBufferBytes = 4194304;
-// A long segment still answers an interrupt within a fraction of a second.
-constexpr int kPersonsBetweenInterruptChecks = 1 << 16;
+// A long segment still answers an interrupt, and shows its progress, within a
+// fraction of a second.
+constexpr int kPersonsBetweenPauses = 1 << 16;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-void CheckInterruptEvery(int done) {
-    if (done % kPersonsBetweenInterruptChecks == 0) Rcpp::checkUserInterrupt();
+void PauseEvery(int done, RunProgress& progress) {
+    if (done % kPersonsBetweenPauses == 0) {
+        Rcpp::checkUserInterrupt();
+        progress.Add(kPersonsBetweenPauses);
+    }
 }
 
 }  // namespace
@@ -58,7 +63,8 @@ std::unique_ptr<Smoking_Simulator> VLMInterface::prepareSegment(VovazarEvizudade
 
 void VLMInterface::runSimSegment(int count, const PersonCodes& persons, SimulatedAges& ages,
                                  CpdTextColumn* cpdTexts, int offset,
-                                 VovazarEvizudadeSharedData* data, int segment) const {
+                                 VovazarEvizudadeSharedData* data, int segment,
+                                 RunProgress& progress) const {
     if (count == 0) return;
     const std::unique_ptr<Smoking_Simulator> simulator =
         prepareSegment(data, SubstreamRule::OffsetOverCount, segment, offset, count);
@@ -73,13 +79,14 @@ void VLMInterface::runSimSegment(int count, const PersonCodes& persons, Simulate
             char* text = cpdTexts->Reserve();
             cpdTexts->Commit(i, ComposeCpdText(sim, cpd_format, text));
         }
-        CheckInterruptEvery(done);
+        PauseEvery(done, progress);
     }
+    progress.Add(count % kPersonsBetweenPauses);
 }
 
 void VLMInterface::runSimSegmentToFile(int count, const PersonCodes& persons, int offset,
                                        const std::string& path, VovazarEvizudadeSharedData* data,
-                                       int segment) const {
+                                       int segment, RunProgress& progress) const {
     // The buffer is declared first so that it outlives the stream using it.
     std::unique_ptr<char[]> buffer(new char[kTempFileBufferBytes]);
     std::unique_ptr<std::FILE, FileCloser> file(CreateSegmentFile(path, "wb"));
@@ -92,8 +99,9 @@ void VLMInterface::runSimSegmentToFile(int count, const PersonCodes& persons, in
         const int i = offset + j;
         simulator->RunSimulationSingle(persons.race[i], persons.sex[i], persons.yearOfBirth[i],
                                        file.get());
-        CheckInterruptEvery(j + 1);
+        PauseEvery(j + 1, progress);
     }
+    progress.Add(count % kPersonsBetweenPauses);
     // A short write (a full disk) must not pass for a complete segment.
     const bool writeFailed = std::ferror(file.get()) != 0;
     if (std::fclose(file.release()) != 0 || writeFailed) {
@@ -105,10 +113,12 @@ void VLMInterface::runSegmentsInMemory(const PersonCodes& persons, int segments,
                                        SimulatedAges& ages, CpdTextColumn* cpdTexts,
                                        VovazarEvizudadeSharedData* data) const {
     const auto rows = static_cast<std::int64_t>(persons.race.size());
+    RunProgress progress(rows);
     for (int k = 0; k < segments; ++k) {
         const SegmentSpan span = SegmentSpanOf(rows, segments, k);
         runSimSegment(static_cast<int>(span.count), persons, ages, cpdTexts,
-                      static_cast<int>(span.offset), data, k);
+                      static_cast<int>(span.offset), data, k, progress);
         Rcpp::checkUserInterrupt();
     }
+    progress.Finish();
 }
