@@ -40,7 +40,9 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
   S <- .vlm_future_segment_count(vlm, segments, n)
   # The request for one person, on a quiet copy of the engine: the checks of a
   # fixed-cohort run with their messages, in their order, before any dispatch.
-  .vlm_quiet_engine(vlm$getConfig())$runSimFromFixedValues(1L, race, sex, cohort_year)
+  .vlm_without_engine_progress(
+    .vlm_quiet_engine(vlm$getConfig())$runSimFromFixedValues(1L, race, sex, cohort_year)
+  )
   .vlm_announce_segments(vlm, segments, S)
 
   # Only the request travels; workers build their rows.
@@ -193,7 +195,9 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
     if (!is.null(job$seed)) config$seeds <- job$seed
     persons <- job$persons
     if (is.null(persons)) persons <- .vlm_frame(lapply(job$person, rep, job$count), job$count)
-    histories <- .vlm_quiet_engine(config, cpd_format)$runSimFromDataFrame(persons)
+    histories <- .vlm_without_engine_progress(
+      .vlm_quiet_engine(config, cpd_format)$runSimFromDataFrame(persons)
+    )
     columns <- as.list(histories)[intersect(names(histories), .vlm_history_columns)]
     if (is.null(summarise)) {
       columns

@@ -4,8 +4,7 @@
 
 # A progressor of `persons` steps when the user asked for progress (progressr's
 # global handlers, or inside with_progress()), else NULL: the run then never
-# calls back. A segment of vlm_run_future() reports as one step of that call's
-# own progressor, so the engine run inside it stays silent.
+# calls back. Runs inside .vlm_without_engine_progress() stay silent.
 .vlm_run_progress <- function(persons) {
   if (persons <= 0) return(NULL)
   callers <- lapply(seq_len(sys.nframe()), sys.function)
@@ -14,7 +13,12 @@
   # list of global handlers answers for it.
   asked <- inside(progressr::with_progress) ||
     (length(globalCallingHandlers()) > 0L && isTRUE(progressr::handlers(global = NA)))
-  if (asked && !inside(.vlm_run_segment)) {
+  if (asked && !inside(.vlm_without_engine_progress)) {
     progressr::progressor(steps = persons, on_exit = FALSE)
   }
 }
+
+# Evaluates `expr` with the engine's progress silenced: a segment of
+# vlm_run_future() is one step of that call's own progressor, and the checks
+# before dispatch are no run of their own.
+.vlm_without_engine_progress <- function(expr) expr

@@ -20,15 +20,8 @@ suppressPackageStartupMessages({
   library(future)
 })
 
-status_mb <- function(field) {
-  status <- readLines("/proc/self/status")
-  kb <- as.numeric(gsub("[^0-9]", "", grep(paste0("^", field, ":"), status, value = TRUE)))
-  kb / 1024
-}
-
-reset_peak_rss <- function() {
-  invisible(tryCatch(writeLines("5", "/proc/self/clear_refs"), error = function(e) NULL))
-}
+script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+source(file.path(dirname(script), "bench_r_helpers.R"))
 
 engine <- function() {
   vlm <- new(VLMInterface)
@@ -37,24 +30,11 @@ engine <- function() {
   vlm
 }
 
-# Persons of every race and sex code and every cohort window of the tables.
-population <- function(vlm, n) {
-  shape <- vlm$get_data_shape()
-  set.seed(1)
-  codes <- expand.grid(race = seq_len(shape$num_races) - 1L,
-                       sex = seq_len(shape$num_sexes) - 1L)
-  codes <- codes[!(codes$race == 1L & codes$sex == 1L), ]
-  picked <- codes[sample.int(nrow(codes), n, replace = TRUE), ]
-  window <- sample.int(shape$num_cohorts, n, replace = TRUE)
-  data.frame(race = picked$race, sex = picked$sex,
-             birth_cohort = as.integer(shape$cohort_start_years[window]))
-}
-
 # One timed run in this process: seconds, peak RSS, R heap peak, and a
 # checksum of the result so that the two kinds of run can be compared.
 run_case <- function(kind, n, segments) {
   vlm <- engine()
-  people <- population(vlm, n)
+  people <- population(vlm$get_data_shape(), n)
   if (kind == "future") {
     plan(multisession, workers = 2)
     start <- system.time(vlm_run_future(vlm, people[1:2, ], segments = 2))[["elapsed"]]
@@ -94,7 +74,7 @@ digest_result <- function(result) {
 # Seconds per extra segment under plan(sequential).
 segment_overhead <- function() {
   vlm <- engine()
-  people <- population(vlm, 200000L)
+  people <- population(vlm$get_data_shape(), 200000L)
   plan(sequential)
   time <- function(S) system.time(vlm_run_future(vlm, people, segments = S))[["elapsed"]]
   time(1)  # warm-up: tables in the page cache
@@ -113,7 +93,6 @@ if (length(args) >= 1 && args[[1]] == "--case") {
 n <- if (length(args) >= 1) as.integer(args[[1]]) else 2000000L
 segments <- if (length(args) >= 2) as.integer(args[[2]]) else 8L
 repeats <- if (length(args) >= 3) as.integer(args[[3]]) else 3L
-script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
 rscript <- file.path(R.home("bin"), "Rscript")
 case <- function(...) {
   line <- tail(system2(rscript, c(script, "--case", ...), stdout = TRUE), 1)

@@ -17,16 +17,8 @@
 
 suppressPackageStartupMessages(library(Velmora))
 
-status_mb <- function(field) {
-  status <- readLines("/proc/self/status")
-  kb <- as.numeric(gsub("[^0-9]", "", grep(paste0("^", field, ":"), status, value = TRUE)))
-  kb / 1024
-}
-
-# Starts a new peak-RSS measurement (Linux: writing 5 to clear_refs resets VmHWM).
-reset_peak_rss <- function() {
-  invisible(tryCatch(writeLines("5", "/proc/self/clear_refs"), error = function(e) NULL))
-}
+script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+source(file.path(dirname(script), "bench_r_helpers.R"))
 
 # R's own generator for the same number of uniforms, in blocks of a million so
 # that the time is drawing, not allocating one huge vector.
@@ -45,17 +37,6 @@ engine <- function() {
   }
   vlm$num_threads <- 1L
   vlm
-}
-
-population <- function(shape, n) {
-  set.seed(1)
-  codes <- expand.grid(race = seq_len(shape$num_races) - 1L,
-                       sex = seq_len(shape$num_sexes) - 1L)
-  codes <- codes[!(codes$race == 1L & codes$sex == 1L), ]
-  picked <- codes[sample.int(nrow(codes), n, replace = TRUE), ]
-  window <- sample.int(shape$num_cohorts, n, replace = TRUE)
-  data.frame(race = picked$race, sex = picked$sex,
-             birth_cohort = as.integer(shape$cohort_start_years[window]))
 }
 
 uniforms_drawn <- function(result, shape) {
@@ -107,7 +88,6 @@ if (length(args) == 4 && args[[1]] == "--case") {
 }
 
 sizes <- if (length(args) > 0) as.integer(args) else c(100000L, 1000000L)
-script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
 rscript <- file.path(R.home("bin"), "Rscript")
 cat("Tables:", engine()$input_data_folder, "\n")
 cat(sprintf("%-21s %8s %-7s %8s %11s %9s %9s %9s %9s %9s\n", "method", "persons", "format",

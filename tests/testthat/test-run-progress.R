@@ -86,4 +86,7 @@ test_that("inside a run on future workers only the segments are counted", {
   seen <- progress_of(vlm_run_future(vlm, varied_persons(100), segments = 4))
   expect_identical(seen$type, c("initiate", rep("update", 4), "finish"))
   expect_identical(seen$steps[1], 4)
+  # The request of a fixed cohort is checked by a run of one person, unseen.
+  seen <- progress_of(vlm_run_future_fixed(vlm, 50, 0, 0, 1950, segments = 3))
+  expect_identical(seen$type, c("initiate", rep("update", 3), "finish"))
 })
