@@ -79,8 +79,8 @@ segment_overhead <- function() {
   time <- function(S) system.time(vlm_run_future(vlm, people, segments = S))[["elapsed"]]
   time(1)  # warm-up: tables in the page cache
   few <- median(replicate(3, time(1)))
-  many <- median(replicate(3, time(65)))
-  cat(sprintf("overhead\t%.4f\t%.3f\t%.3f\n", (many - few) / 64, few, many))
+  many <- median(replicate(3, time(33)))
+  cat(sprintf("overhead\t%.4f\t%.3f\t%.3f\n", (many - few) / 32, few, many))
 }
 
 args <- commandArgs(trailingOnly = TRUE)
@@ -124,5 +124,5 @@ identical_results <- length(unique(vapply(rows, `[`, "", 8))) == 1L
 cat("Identical results:", identical_results, "\n")
 overhead <- case("overhead")
 cat(sprintf(paste0("Segment overhead (plan(sequential), 2e5 persons): %.1f ms per segment ",
-                   "(%.2f s with 1 segment, %.2f s with 65)\n"),
+                   "(%.2f s with 1 segment, %.2f s with 33)\n"),
             1000 * as.numeric(overhead[2]), as.numeric(overhead[3]), as.numeric(overhead[4])))
