@@ -71,7 +71,7 @@ class CPDLoader {
     void Allocate() {
         long long ages = maxAge_ - minAge_ + 1;
         long long cells = CheckedCells(
-            path_, {sim_.gwNumRaces, sim_.gwNumSexes, sim_.gwNumCohorts, ages, categories_});
+            file_, {sim_.gwNumRaces, sim_.gwNumSexes, sim_.gwNumCohorts, ages, categories_});
         sim_.gwNumIntensityGrps = static_cast<short>(categories_);
         sim_.giMinCPDAge = static_cast<int>(minAge_);
         sim_.giMaxCPDAge = static_cast<int>(maxAge_);

@@ -54,7 +54,7 @@ class IntensityLoader {
 
     void Allocate() {
         long long ages = maxAge_ - minAge_ + 1;
-        long long cells = CheckedCells(path_, {sim_.gwNumRaces, sim_.gwNumSexes, ages, groups_});
+        long long cells = CheckedCells(file_, {sim_.gwNumRaces, sim_.gwNumSexes, ages, groups_});
         sim_.gwNumIntensityGrps = static_cast<short>(groups_);
         sim_.giMinIntensityAge = static_cast<int>(minAge_);
         sim_.giMaxIntensityAge = static_cast<int>(maxAge_);

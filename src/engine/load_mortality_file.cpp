@@ -61,7 +61,7 @@ class MortalityLoader {
         years_ = kMortLastBirthYear + 1LL - minYear_;
         long long ages = maxAge_ - minAge_ + 1;
         long long cells = CheckedCells(
-            path_, {sim_.gwNumRaces, sim_.gwNumSexes, years_, ages, kMortValuesPerRow});
+            file_, {sim_.gwNumRaces, sim_.gwNumSexes, years_, ages, kMortValuesPerRow});
         sim_.gwMinMortAge = static_cast<short>(minAge_);
         sim_.gwMaxMortAge = static_cast<short>(maxAge_);
         sim_.gwMinMortYear = static_cast<short>(minYear_);

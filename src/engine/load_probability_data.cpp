@@ -121,7 +121,7 @@ class ProbabilityLoader {
 
     void Allocate() {
         long long ages = maxAge_ - minAge_ + 1;
-        long long cells = CheckedCells(path_, {races_, sexes_, cohorts_, ages});
+        long long cells = CheckedCells(file_, {races_, sexes_, cohorts_, ages});
         int cohortStride = static_cast<int>(ages);
         int sexStride = static_cast<int>(ages * cohorts_);
         int raceStride = static_cast<int>(ages * cohorts_ * sexes_);

@@ -5,6 +5,23 @@
 
 #include "engine/smoking_simulator.h"
 
+namespace {
+
+// Whether some age of the person's mortality rows holds a value. A row is filled
+// whole or not at all, so its never-smoker value tells; a person with values
+// only at some ages keeps the meaning of the gaps (alive when a range reaches one).
+bool HasMortalityValue(const SimulatorTables& t, long race, long sex, long yearOfBirth) {
+    const double* rows = t.gdMortProbs + race * t.giMortRaceStride + sex * t.giMortSexStride +
+                         (yearOfBirth - t.gwMinMortYear) * t.giMortYearStride;
+    const int ages = t.gwMaxMortAge - t.gwMinMortAge + 1;
+    for (int a = 0; a < ages; ++a) {
+        if (rows[a * kMortValuesPerRow] >= 0.0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 PersonFault FindPersonFault(const SimulatorTables& t, long race, long sex, long yearOfBirth,
                             PersonRules rules, int& cohort) {
     const bool validate = rules != PersonRules::kTableIndexes;
@@ -20,6 +37,10 @@ PersonFault FindPersonFault(const SimulatorTables& t, long race, long sex, long 
     if (race < 0 || race >= t.gwNumRaces) return PersonFault::kRace;
     if (!validate) return PersonFault::kNone;
     if (race == 1 && sex == 1) return PersonFault::kRaceSexCombination;
+    if (yearOfBirth < t.gwMinMortYear || yearOfBirth > kMortLastBirthYear) {
+        return rules == PersonRules::kBeforeRun ? PersonFault::kMortalityYears : PersonFault::kNone;
+    }
+    if (!HasMortalityValue(t, race, sex, yearOfBirth)) return PersonFault::kNoMortalityValues;
     return PersonFault::kNone;
 }
 
@@ -49,6 +70,13 @@ PersonRefusal DescribePersonFault(const SimulatorTables& t, PersonFault fault, l
                 r.message, size,
                 "Year of Birth: %ld lies outside the birth years %d-%d of the mortality table.",
                 yearOfBirth, t.gwMinMortYear, kMortLastBirthYear);
+            break;
+        case PersonFault::kNoMortalityValues:
+            r.kind = GENERAL_ERROR;
+            std::snprintf(r.message, size,
+                          "The mortality table has no value at any age for race %ld, sex %ld and "
+                          "year of birth %ld: such a person cannot be simulated.",
+                          race, sex, yearOfBirth);
             break;
         case PersonFault::kNone:
             break;

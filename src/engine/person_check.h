@@ -13,7 +13,8 @@ enum class PersonFault {
     kSex,
     kRace,
     kRaceSexCombination,
-    kMortalityYears,  // born outside the mortality table's birth years
+    kMortalityYears,     // born outside the mortality table's birth years
+    kNoMortalityValues,  // the mortality table has no value at any age for the person
 };
 
 // Each level includes the one before.
@@ -22,12 +23,16 @@ enum class PersonRules {
     // of birth, a sex and a race the tables have.
     kTableIndexes,
     // The simulator's validation: also the year-of-birth bounds (first cohort
-    // start to 2100) and race 1 with sex 1.
+    // start to 2100), race 1 with sex 1, and, for a person born inside the
+    // mortality table's years, a mortality value at some age.
     kValidation,
+    // Before a run: also a year of birth inside the mortality table's years,
+    // which the simulation would otherwise find only while drawing the age at death.
+    kBeforeRun,
 };
 
 // The first fault of the person, in the order year of birth, sex, race, race with
-// sex; `cohort` receives the person's cohort index when there is none.
+// sex, mortality; `cohort` receives the person's cohort index when there is none.
 // The values are judged as given, before any narrowing to 16 bits.
 PersonFault FindPersonFault(const SimulatorTables& tables, long race, long sex, long yearOfBirth,
                             PersonRules rules, int& cohort);

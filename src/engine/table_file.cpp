@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/sim_exception.h"
 
@@ -55,6 +57,13 @@ TableFile::TableFile(const char* path, bool binary, int bufferSize)
 
 TableFile::~TableFile() {
     if (file_ != nullptr) std::fclose(file_);
+}
+
+long long TableFile::SizeInBytes() const {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path_, error)) return -1;
+    const std::uintmax_t size = std::filesystem::file_size(path_, error);
+    return error ? -1 : static_cast<long long>(size);
 }
 
 bool TableFile::ReadLine() {
@@ -270,7 +279,7 @@ void SetMaxTableCells(long long cells) {
     maxTableCells.store(cells < 1 ? kDefaultMaxTableCells : cells, std::memory_order_relaxed);
 }
 
-long long CheckedCells(const char* path, std::initializer_list<long long> dimensions) {
+long long CheckedCells(const TableFile& file, std::initializer_list<long long> dimensions) {
     const long long limit = MaxTableCells();
     long long cells = 1;
     for (long long d : dimensions) {
@@ -278,9 +287,18 @@ long long CheckedCells(const char* path, std::initializer_list<long long> dimens
             throw SimException::Formatted(
                 "Error", GENERAL_ERROR, kMessageLimit,
                 "The dimensions read from file %s would give a table of more than %lld cells.",
-                path, limit);
+                file.Path(), limit);
         }
         cells *= d;
+    }
+    const long long bytes = file.SizeInBytes();
+    const long long bytesNeeded = (cells + kCellsPerFileByte - 1) / kCellsPerFileByte;
+    if (cells > kCellsAnyFileMayDeclare && bytes >= 0 && bytes < bytesNeeded) {
+        throw SimException::Formatted(
+            "Error", GENERAL_ERROR, kMessageLimit,
+            "The dimensions read from file %s would give a table of %lld cells, far more than "
+            "its %lld bytes can fill.",
+            file.Path(), cells, bytes);
     }
     return cells;
 }

@@ -23,6 +23,14 @@ long long MaxTableCells();
 // Sets the limit; values below 1 restore the default.
 void SetMaxTableCells(long long cells);
 
+// Below that limit, a table of more than this many cells must come from a
+// file of at least one byte per kCellsPerFileByte cells. A row holds a cell in
+// two bytes at best; tables rightly have cells no row fills (the mortality years
+// up to 2300, rows left out), but not a thousand times more than the file could
+// fill: a few bytes must not declare a table of a gigabyte.
+constexpr long long kCellsAnyFileMayDeclare = 1LL << 22;
+constexpr long long kCellsPerFileByte = 1024;
+
 // True when `path` ends in a dot and the letters C, S, V in any case.
 bool IsCsvPath(const char* path);
 
@@ -38,6 +46,8 @@ class TableFile {
 
     bool IsOpen() const { return file_ != nullptr; }
     const char* Path() const { return path_; }
+    // Size of the file in bytes, or -1 when it is not a regular file.
+    long long SizeInBytes() const;
 
     // Reads the next line and cuts it at the first CR or LF; false at end of file.
     // A line that does not fit the buffer is an error, never split in two.
@@ -157,8 +167,10 @@ std::vector<FieldRange> ScanFieldRanges(TableFile& file, int fieldsNeeded,
 // Refuses a value that the engine cannot hold (for example a year that does not
 // fit its 16-bit fields).
 void CheckRange(const char* path, const char* what, long long value, long long low, long long high);
-// Refuses dimensions whose table would be absurdly large (and its strides overflow).
-long long CheckedCells(const char* path, std::initializer_list<long long> dimensions);
+// The number of cells of a table with these dimensions, refusing one that would
+// be above MaxTableCells() (its strides would overflow) or far larger than the file it
+// comes from could fill; nothing has been allocated for it yet.
+long long CheckedCells(const TableFile& file, std::initializer_list<long long> dimensions);
 
 }  // namespace table_io
 

@@ -6,6 +6,6 @@ void CheckPersonAgainstTables(VovazarEvizudadeSharedData* data, short race, shor
                               short yearOfBirth) {
     // Reported as the simulator's validation would report the person.
     WithCallPath("RunSimulation(short,short,short)", [&] {
-        RequireSimulablePerson(*data, race, sex, yearOfBirth, PersonRules::kValidation);
+        RequireSimulablePerson(*data, race, sex, yearOfBirth, PersonRules::kBeforeRun);
     });
 }

@@ -5,8 +5,9 @@
 
 #include "engine/smoking_simulator.h"
 
-// Throws the INPUT_ERROR SimException the simulator would raise for this person;
-// a year of birth that no cohort covers counts as an invalid year of birth.
+// Throws the SimException the simulator would raise for this person, with its
+// call path; a year of birth that no cohort covers counts as an invalid year of
+// birth, and one without mortality values stops the run before any segment.
 void CheckPersonAgainstTables(VovazarEvizudadeSharedData* data, short race, short sex,
                               short yearOfBirth);
 

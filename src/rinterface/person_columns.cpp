@@ -23,7 +23,7 @@ PersonCodes CheckPersonsAgainstTables(VovazarEvizudadeSharedData* data,
         const long s = sex[i];
         const long r = race[i];
         int cohort = -1;
-        const PersonFault fault = FindPersonFault(*data, r, s, y, PersonRules::kValidation, cohort);
+        const PersonFault fault = FindPersonFault(*data, r, s, y, PersonRules::kBeforeRun, cohort);
         if (fault != PersonFault::kNone) {
             Rcpp::stop(DescribePersonFault(*data, fault, r, s, y).message);
         }

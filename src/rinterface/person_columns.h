@@ -13,9 +13,10 @@
 Rcpp::IntegerVector IntegerColumn(Rcpp::DataFrame& df, const char* name);
 
 // The persons as 16-bit codes, after refusing the first row whose year of birth
-// lies in no cohort (or above 2100), whose sex or race has no table entries, or
-// that combines race 1 with sex 1, with the engine's per-person messages. The
-// values are judged before narrowing, so none wraps into a valid code.
+// lies in no cohort (or above 2100), whose sex or race has no table entries, that
+// combines race 1 with sex 1, or that the mortality table has no value for, with
+// the engine's per-person messages. The values are judged before narrowing, so
+// none wraps into a valid code.
 PersonCodes CheckPersonsAgainstTables(VovazarEvizudadeSharedData* data,
                                       const Rcpp::IntegerVector& race,
                                       const Rcpp::IntegerVector& sex,
