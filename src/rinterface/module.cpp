@@ -15,10 +15,10 @@ using Nullable = Rcpp::Nullable<Rcpp::List>;
 using Frame = Rcpp::DataFrame;
 using V = VLMInterface;
 
-using FixedValues4 = Object (V::*)(int, short, short, short);
-using FixedValues5 = Object (V::*)(int, short, short, short, std::string);
-using FixedValues6 = Object (V::*)(int, short, short, short, bool, Nullable);
-using FixedValues7 = Object (V::*)(int, short, short, short, bool, Nullable, std::string);
+using FixedValues4 = Object (V::*)(int, SEXP, SEXP, SEXP);
+using FixedValues5 = Object (V::*)(int, SEXP, SEXP, SEXP, std::string);
+using FixedValues6 = Object (V::*)(int, SEXP, SEXP, SEXP, bool, Nullable);
+using FixedValues7 = Object (V::*)(int, SEXP, SEXP, SEXP, bool, Nullable, std::string);
 using DataFrame1 = Object (V::*)(Frame);
 using DataFrame2 = Object (V::*)(Frame, std::string);
 using DataFrame3File = Object (V::*)(Frame, bool, std::string);

@@ -1,12 +1,85 @@
 #include "rinterface/person_columns.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
 #include "engine/person_check.h"
 
+WholeNumberColumn::WholeNumberColumn(SEXP column, const char* name)
+    : column_(column), name_(name), kind_(Kind::kDouble) {
+    if (Rf_isFactor(column)) {
+        kind_ = Kind::kFactor;
+    } else if (TYPEOF(column) == INTSXP) {
+        kind_ = Kind::kInteger;
+    } else if (TYPEOF(column) == LGLSXP) {
+        kind_ = Kind::kLogical;
+    } else if (TYPEOF(column) != REALSXP) {
+        Rcpp::Function asDouble = Rcpp::Environment::base_namespace()["as.double"];
+        column_ = asDouble(column);
+    }
+}
+
+double WholeNumberColumn::At(R_xlen_t i) const {
+    switch (kind_) {
+        case Kind::kInteger: {
+            const int value = INTEGER(column_)[i];
+            return value == NA_INTEGER ? NA_REAL : value;
+        }
+        case Kind::kLogical: {
+            const int value = LOGICAL(column_)[i];
+            if (value == NA_LOGICAL) return NA_REAL;
+            RefuseValue(
+                value ? "TRUE" : "FALSE", name_, i,
+                std::string(". ") + name_ + " must hold whole numbers, not logical values.");
+        }
+        case Kind::kFactor: {
+            const int code = INTEGER(column_)[i];
+            if (code == NA_INTEGER) return NA_REAL;
+            const SEXP levels = Rf_getAttrib(column_, R_LevelsSymbol);
+            const bool labelled = TYPEOF(levels) == STRSXP && code >= 1 && code <= XLENGTH(levels);
+            RefuseValue(labelled ? CHAR(STRING_ELT(levels, code - 1)) : std::to_string(code), name_,
+                        i, std::string(". ") + name_ + " must hold whole numbers, not a factor.");
+        }
+        case Kind::kDouble:
+            break;
+    }
+    const double value = REAL(column_)[i];
+    if (ISNAN(value)) return value;
+    if (!std::isfinite(value) || std::trunc(value) != value) {
+        RefuseValue(value, name_, i, std::string(". ") + name_ + " must hold whole numbers.");
+    }
+    return value;
+}
+
+std::string ValueText(double value) {
+    if (R_IsNA(value)) return "NA";
+    if (ISNAN(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+    char text[64];
+    std::snprintf(text, sizeof text, std::trunc(value) == value ? "%.0f" : "%.15g", value);
+    return text;
+}
+
+void RefuseValue(double value, const char* column, R_xlen_t row, const std::string& rule) {
+    RefuseValue(ValueText(value), column, row, rule);
+}
+
+void RefuseValue(const std::string& valueText, const char* column, R_xlen_t row,
+                 const std::string& rule) {
+    Rcpp::stop("Invalid value of '" + valueText + "' for " + column + " at index " +
+               std::to_string(row) + rule);
+}
+
 Rcpp::IntegerVector IntegerColumn(Rcpp::DataFrame& df, const char* name) {
-    SEXP column = df[name];
-    if (TYPEOF(column) == INTSXP) return Rcpp::IntegerVector(column);
-    Rcpp::Function asInteger = Rcpp::Environment::base_namespace()["as.integer"];
-    return Rcpp::IntegerVector(asInteger(column));
+    const WholeNumberColumn column(df[name], name);
+    Rcpp::IntegerVector values(column.size());
+    for (R_xlen_t i = 0; i < values.size(); ++i) {
+        const double value = column.At(i);
+        const bool isInt = !ISNAN(value) && value >= -INT_MAX && value <= INT_MAX;
+        values[i] = isInt ? static_cast<int>(value) : NA_INTEGER;
+    }
+    return values;
 }
 
 PersonCodes CheckPersonsAgainstTables(VovazarEvizudadeSharedData* data,

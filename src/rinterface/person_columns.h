@@ -1,15 +1,47 @@
 // Reading the person columns (race, sex, birth_cohort) of a population run's
-// data frame, and checking the persons against the tables the run loaded.
+// data frame, and the values of a fixed-cohort request, as R gave them; and
+// checking the persons against the tables the run loaded.
 #ifndef VELMORA_RINTERFACE_PERSON_COLUMNS_H
 #define VELMORA_RINTERFACE_PERSON_COLUMNS_H
 
 #include <Rcpp.h>
 
+#include <string>
+
 #include "engine/smoking_simulator.h"
 #include "rinterface/run_data.h"
 
-// The column `name` (which must exist) as R integers; columns of other types go
-// through R's as.integer.
+// A person column (or one value) read as whole numbers before any narrowing:
+// integers as they are, doubles when whole, other types (text) through R's
+// as.double. A factor's codes are not its labels and a logical value is no code,
+// so both are refused instead of read as numbers.
+class WholeNumberColumn {
+  public:
+    WholeNumberColumn(SEXP column, const char* name);
+    R_xlen_t size() const { return Rf_xlength(column_); }
+    // Row `i` (from 0) as a whole number, or R's NA or NaN when it is missing.
+    // A factor level, a logical value or a number that is not whole stops with
+    // the message naming the column and the row.
+    double At(R_xlen_t i) const;
+
+  private:
+    enum class Kind { kInteger, kDouble, kLogical, kFactor };
+    Rcpp::RObject column_;
+    const char* name_;
+    Kind kind_;
+};
+
+// A value as the messages show it: "NA", "NaN", "Inf", a whole number in full.
+std::string ValueText(double value);
+
+// Stops with "Invalid value of '<value>' for <column> at index <row><rule>".
+[[noreturn]] void RefuseValue(double value, const char* column, R_xlen_t row,
+                              const std::string& rule);
+[[noreturn]] void RefuseValue(const std::string& valueText, const char* column, R_xlen_t row,
+                              const std::string& rule);
+
+// The column `name` (which must exist and have passed the data frame check) as R
+// integers.
 Rcpp::IntegerVector IntegerColumn(Rcpp::DataFrame& df, const char* name);
 
 // The persons as 16-bit codes, after refusing the first row whose year of birth

@@ -1,8 +1,10 @@
 // The population run's check of its data frame: the three person columns must
-// exist, every sex be 0 or 1 and every birth cohort at most 2100; missing values
-// are refused in each column with the same message shape.
+// exist and hold whole numbers (no factors, logical values or fractions), every
+// sex be 0 or 1 and every birth cohort at most 2100; missing values are refused
+// in each column with the same message shape.
 #include <Rcpp.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -24,16 +26,9 @@ std::vector<std::string> ColumnNames(const Rcpp::DataFrame& df) {
     return names;
 }
 
-std::string ValueText(int value) { return value == NA_INTEGER ? "NA" : std::to_string(value); }
-
-[[noreturn]] void RefuseValue(int value, const char* column, R_xlen_t row, const char* rule) {
-    Rcpp::stop("Invalid value of '" + ValueText(value) + "' for " + column + " at index " +
-               std::to_string(row) + rule);
-}
-
 // A hand-built data frame can claim more rows than a column holds; reading
 // those rows would run past the column.
-void RequireRowCount(const Rcpp::IntegerVector& column, const char* name, R_xlen_t rows) {
+void RequireRowCount(const WholeNumberColumn& column, const char* name, R_xlen_t rows) {
     if (column.size() != rows) {
         Rcpp::stop("Column " + std::string(name) + " has " + std::to_string(column.size()) +
                    " values but the data frame has " + std::to_string(rows) + " rows");
@@ -57,25 +52,31 @@ bool VLMInterface::isValidDataFrame(Rcpp::DataFrame& df) const {
         Rcpp::stop("Found the following columns: " + listed +
                    ". Missing one or more required columns: race, sex, or birth_cohort");
     }
-    const Rcpp::IntegerVector race = IntegerColumn(df, "race");
-    const Rcpp::IntegerVector sex = IntegerColumn(df, "sex");
-    const Rcpp::IntegerVector birthCohort = IntegerColumn(df, "birth_cohort");
+    const WholeNumberColumn race(df["race"], "race");
+    const WholeNumberColumn sex(df["sex"], "sex");
+    const WholeNumberColumn birthCohort(df["birth_cohort"], "birth_cohort");
     RequireRowCount(race, "race", n);
     RequireRowCount(sex, "sex", n);
     RequireRowCount(birthCohort, "birth_cohort", n);
 
-    // Column by column, rows in order: every sex is judged before any cohort.
+    // Column by column, rows in order: every sex is judged before any cohort. A
+    // value is read whole or refused at its row; one that no R integer holds is
+    // refused too, as R's integer conversion made it missing.
     for (R_xlen_t i = 0; i < n; ++i) {
-        if (sex[i] != 0 && sex[i] != 1) RefuseValue(sex[i], "sex", i, "");
+        const double value = sex.At(i);
+        if (value != 0 && value != 1) RefuseValue(value, "sex", i, "");
     }
     for (R_xlen_t i = 0; i < n; ++i) {
-        if (birthCohort[i] == NA_INTEGER) RefuseValue(NA_INTEGER, "birth_cohort", i, "");
-        if (birthCohort[i] > kMaxValidYearOfBirth) {
-            RefuseValue(birthCohort[i], "birth_cohort", i, ". Birth cohort must be <= 2100.");
+        const double value = birthCohort.At(i);
+        if (ISNAN(value)) RefuseValue(value, "birth_cohort", i, "");
+        if (value > kMaxValidYearOfBirth) {
+            RefuseValue(value, "birth_cohort", i, ". Birth cohort must be <= 2100.");
         }
+        if (value < -INT_MAX) RefuseValue(value, "birth_cohort", i, "");
     }
     for (R_xlen_t i = 0; i < n; ++i) {
-        if (race[i] == NA_INTEGER) RefuseValue(NA_INTEGER, "race", i, "");
+        const double value = race.At(i);
+        if (ISNAN(value) || value < -INT_MAX || value > INT_MAX) RefuseValue(value, "race", i, "");
     }
     return true;
 }

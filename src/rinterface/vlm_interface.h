@@ -91,13 +91,13 @@ class VLMInterface {
     Rcpp::List get_data_shape() const;
 
     // ---- Runs ----
-    Rcpp::RObject runSimFromFixedValues(int repeat, short race, short sex, short cohort_year);
-    Rcpp::RObject runSimFromFixedValues(int repeat, short race, short sex, short cohort_year,
+    Rcpp::RObject runSimFromFixedValues(int repeat, SEXP race, SEXP sex, SEXP cohort_year);
+    Rcpp::RObject runSimFromFixedValues(int repeat, SEXP race, SEXP sex, SEXP cohort_year,
                                         std::string output_file);
-    Rcpp::RObject runSimFromFixedValues(int repeat, short race, short sex, short cohort_year,
+    Rcpp::RObject runSimFromFixedValues(int repeat, SEXP race, SEXP sex, SEXP cohort_year,
                                         bool attach_run_info,
                                         Rcpp::Nullable<Rcpp::List> original_config);
-    Rcpp::RObject runSimFromFixedValues(int repeat, short race, short sex, short cohort_year,
+    Rcpp::RObject runSimFromFixedValues(int repeat, SEXP race, SEXP sex, SEXP cohort_year,
                                         bool attach_run_info,
                                         Rcpp::Nullable<Rcpp::List> original_config,
                                         std::string output_file);
@@ -188,7 +188,7 @@ class VLMInterface {
     static bool isKnownConfigField(const std::string& name);
 
     Rcpp::RObject runPopulation(Rcpp::DataFrame df, bool attach_run_info, const Rcpp::List& config);
-    Rcpp::RObject runFixedCohort(int repeat, short race, short sex, short cohort_year,
+    Rcpp::RObject runFixedCohort(int repeat, SEXP race, SEXP sex, SEXP cohort_year,
                                  bool attach_run_info,
                                  const Rcpp::Nullable<Rcpp::List>& original_config);
     int settleSegmentCount(int persons) const;

@@ -45,19 +45,19 @@ Rcpp::RObject WithOutputFile(std::string& field, std::string value, Run&& run) {
 
 }  // namespace
 
-Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, short race, short sex,
-                                                  short cohort_year) {
+Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, SEXP race, SEXP sex,
+                                                  SEXP cohort_year) {
     return runSimFromFixedValues(repeat, race, sex, cohort_year, false, R_NilValue);
 }
 
-Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, short race, short sex,
-                                                  short cohort_year, std::string output_file) {
+Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, SEXP race, SEXP sex, SEXP cohort_year,
+                                                  std::string output_file) {
     return runSimFromFixedValues(repeat, race, sex, cohort_year, false, R_NilValue,
                                  std::move(output_file));
 }
 
-Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, short race, short sex,
-                                                  short cohort_year, bool attach_run_info,
+Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, SEXP race, SEXP sex, SEXP cohort_year,
+                                                  bool attach_run_info,
                                                   Rcpp::Nullable<Rcpp::List> original_config) {
     return AtCoreBoundary([&] {
         RequireEngineCessationYear(immediate_cessation_year);
@@ -65,8 +65,8 @@ Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, short race, short 
     });
 }
 
-Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, short race, short sex,
-                                                  short cohort_year, bool attach_run_info,
+Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, SEXP race, SEXP sex, SEXP cohort_year,
+                                                  bool attach_run_info,
                                                   Rcpp::Nullable<Rcpp::List> original_config,
                                                   std::string output_file) {
     return WithOutputFile(this->output_file, std::move(output_file), [&] {

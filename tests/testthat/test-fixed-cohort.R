@@ -33,6 +33,56 @@ test_that("a request outside the tables names what the tables have", {
                "Requested repeat value -3 is invalid.", fixed = TRUE)
 })
 
+test_that("race, sex and cohort year are judged as R gave them, before narrowing", {
+  vlm <- run_engine("tiny")  # race 0, sexes 0 and 1, cohorts 1950-1951 and 1952
+  not_available <- function(what, value) {
+    available <- c(race = "Available race values are 0..0 (count=1).",
+                   sex = "Available sex values are 0..1 (count=2).",
+                   cohort_year = "Available cohort range is [1950, 1952] across 2 cohort windows.")
+    label <- if (what == "cohort_year") "cohort_year" else paste(what, "value")
+    paste("Requested", label, value, "is not available in the loaded parameter set.",
+          available[[what]])
+  }
+  cases <- list(
+    list(args = list(5L, NA, 0L, 1950L), message = "Invalid value of 'NA' for race at index 0"),
+    list(args = list(5L, 0L, NA_integer_, 1950L),
+         message = "Invalid value of 'NA' for sex at index 0"),
+    list(args = list(5L, 0L, 0L, NA_real_),
+         message = "Invalid value of 'NA' for cohort_year at index 0"),
+    # Values that narrowed to 16 bits wrapped into valid ones (65536 to 0,
+    # 67486 to 1950, 2^31 - 1 to -1).
+    list(args = list(5L, 65536L, 0L, 1950L), message = not_available("race", 65536)),
+    list(args = list(5L, 0L, 65536L, 1950L), message = not_available("sex", 65536)),
+    list(args = list(5L, 0L, 0L, 67486L), message = not_available("cohort_year", 67486)),
+    list(args = list(5L, 0L, 0L, 2147483647), message = not_available("cohort_year", 2147483647)),
+    list(args = list(5L, 0L, 0L, 1e10), message = not_available("cohort_year", "10000000000")),
+    list(args = list(5L, -32769, 0L, 1950L), message = not_available("race", -32769)),
+    list(args = list(5L, 0L, 0L, 1950.5),
+         message = "Invalid value of '1950.5' for cohort_year at index 0. cohort_year must hold whole numbers."),
+    list(args = list(5L, TRUE, 0L, 1950L),
+         message = "Invalid value of 'TRUE' for race at index 0. race must hold whole numbers, not logical values."),
+    list(args = list(5L, 0L, factor(0), 1950L),
+         message = "Invalid value of '0' for sex at index 0. sex must hold whole numbers, not a factor."),
+    list(args = list(5L, c(0L, 0L), 0L, 1950L), message = "Expecting a single value: [extent=2]."),
+    list(args = list(5L, 0L, integer(), 1950L), message = "Expecting a single value: [extent=0].")
+  )
+  for (case in cases) {
+    expect_error(do.call(vlm$runSimFromFixedValues, case$args), case$message, fixed = TRUE)
+  }
+  expect_error(vlm$getReproConfig(), "No completed simulation", fixed = TRUE)
+  # A missing or broken value is refused before any table is read.
+  vlm$input_data_folder <- file.path(tempdir(), "no-tables-here")
+  expect_error(vlm$runSimFromFixedValues(5L, 0L, 0L, NA), "for cohort_year at index 0",
+               fixed = TRUE)
+
+  # Whole numbers stored as doubles are the integers they hold.
+  vlm <- run_engine("tiny")
+  expect_identical(vlm$runSimFromFixedValues(4, 0, 1, 1951), vlm$runSimFromFixedValues(4L, 0L, 1L, 1951L))
+  bundle <- vlm$runSimFromFixedValues(4, 0, 1, 1951, TRUE, NULL)
+  expect_identical(bundle$original_config,
+                   list(individuals = 4L, race = 0L, sex = 1L, cohort_year = 1951L))
+})
+
 test_that("a fixed cohort returns only the history columns and is recorded", {
   vlm <- run_engine("legacy_random")
   result <- vlm$runSimFromFixedValues(1000L, 1L, 0L, 1952L)

@@ -88,8 +88,8 @@ test_that("the data frame is checked column by column before anything runs", {
     list(df = persons(race = c(NA, 0), birth_cohort = c(1950, 2200)),
          message = "Invalid value of '2200' for birth_cohort at index 1."),
     list(df = persons(race = c(0, NA)), message = "Invalid value of 'NA' for race at index 1"),
-    # R's integer coercion applies to columns of other types.
-    list(df = data.frame(race = 0, sex = 1.9, birth_cohort = "x"),
+    # Text columns are read as numbers.
+    list(df = data.frame(race = 0, sex = 1, birth_cohort = "x"),
          message = "Invalid value of 'NA' for birth_cohort at index 0")
   )
   for (case in cases) {
@@ -98,6 +98,104 @@ test_that("the data frame is checked column by column before anything runs", {
   }
   # A refused frame leaves no trace of a run.
   expect_error(vlm$getReproConfig(), "No completed simulation", fixed = TRUE)
+})
+
+test_that("person columns hold whole numbers: factors, logical values and fractions are refused", {
+  vlm <- run_engine("tiny")
+  cases <- list(
+    # A factor's codes are not its labels: factor(0) has code 1.
+    list(df = data.frame(race = 0, sex = factor(0), birth_cohort = 1950),
+         message = "Invalid value of '0' for sex at index 0. sex must hold whole numbers, not a factor."),
+    list(df = data.frame(race = factor(c("0", "0")), sex = 0, birth_cohort = 1950),
+         message = "Invalid value of '0' for race at index 0. race must hold whole numbers, not a factor."),
+    list(df = data.frame(race = 0, sex = TRUE, birth_cohort = 1950),
+         message = "Invalid value of 'TRUE' for sex at index 0. sex must hold whole numbers, not logical values."),
+    list(df = data.frame(race = c(FALSE, TRUE), sex = 0, birth_cohort = 1950),
+         message = "Invalid value of 'FALSE' for race at index 0. race must hold whole numbers, not logical values."),
+    list(df = data.frame(race = 0, sex = c(0, 0.7), birth_cohort = 1950),
+         message = "Invalid value of '0.7' for sex at index 1. sex must hold whole numbers."),
+    list(df = data.frame(race = 0, sex = 1.9, birth_cohort = "x"),
+         message = "Invalid value of '1.9' for sex at index 0. sex must hold whole numbers."),
+    list(df = data.frame(race = 0, sex = 0, birth_cohort = c(1950, 1950.9)),
+         message = "Invalid value of '1950.9' for birth_cohort at index 1. birth_cohort must hold whole numbers."),
+    list(df = data.frame(race = 0, sex = 0, birth_cohort = "1950.5"),
+         message = "Invalid value of '1950.5' for birth_cohort at index 0. birth_cohort must hold whole numbers."),
+    list(df = data.frame(race = 0.5, sex = 0, birth_cohort = 1950),
+         message = "Invalid value of '0.5' for race at index 0. race must hold whole numbers."),
+    list(df = data.frame(race = 0, sex = Inf, birth_cohort = 1950),
+         message = "Invalid value of 'Inf' for sex at index 0. sex must hold whole numbers."),
+    # Missing stays missing, whatever the column type.
+    list(df = data.frame(race = NA, sex = 0, birth_cohort = 1950),
+         message = "Invalid value of 'NA' for race at index 0"),
+    list(df = data.frame(race = factor(NA), sex = 0, birth_cohort = 1950),
+         message = "Invalid value of 'NA' for race at index 0"),
+    list(df = data.frame(race = 0, sex = NaN, birth_cohort = 1950),
+         message = "Invalid value of 'NaN' for sex at index 0"),
+    # Whole numbers beyond R's integers are shown as they are, not as NA.
+    list(df = data.frame(race = 0, sex = 0, birth_cohort = 3e9),
+         message = "Invalid value of '3000000000' for birth_cohort at index 0. Birth cohort must be <= 2100."),
+    list(df = data.frame(race = 0, sex = 0, birth_cohort = -3e9),
+         message = "Invalid value of '-3000000000' for birth_cohort at index 0"),
+    list(df = data.frame(race = -3e9, sex = 0, birth_cohort = 1950),
+         message = "Invalid value of '-3000000000' for race at index 0"),
+    # Every sex is still judged before any birth cohort, rows in order.
+    list(df = data.frame(race = 0, sex = c(0, 0, 0.5), birth_cohort = c(1950.5, 1950, 1950)),
+         message = "Invalid value of '0.5' for sex at index 2. sex must hold whole numbers.")
+  )
+  for (case in cases) {
+    expect_error(suppressWarnings(vlm$runSimFromDataFrame(case$df)), case$message, fixed = TRUE)
+  }
+  expect_error(vlm$getReproConfig(), "No completed simulation", fixed = TRUE)
+})
+
+test_that("whole numbers stored as doubles or as text run as the integers they are", {
+  vlm <- run_engine("tiny")
+  integers <- persons(race = 0L, sex = c(0L, 1L, 1L), birth_cohort = c(1950L, 1951L, 1952L))
+  expected <- vlm$runSimFromDataFrame(integers)
+  doubles <- data.frame(race = 0, sex = c(0, 1, 1), birth_cohort = c(1950, 1951, 1952))
+  text <- data.frame(race = "0", sex = c("0", "1", "1"), birth_cohort = c("1950", "1951", "1952"))
+  expect_identical(vlm$runSimFromDataFrame(doubles), expected)
+  expect_identical(vlm$runSimFromDataFrame(text), expected)
+})
+
+test_that("a person the mortality table has no value for stops the run before anything runs", {
+  # The tiny mortality table without the rows of sex 1 born 1951, and without
+  # ages 0-9 of sex 0 born 1950 (a partial gap).
+  gapped <- edited_tiny_tables(function(folder) {
+    path <- file.path(folder, "mort/acm.csv")
+    lines <- readLines(path)
+    fields <- strsplit(lines[-1], ",", fixed = TRUE)
+    key <- vapply(fields, function(f) paste(f[1], f[2]), "")
+    age <- vapply(fields, function(f) as.integer(f[3]), 0L)
+    drop <- key == "1 1951" | (key == "0 1950" & age < 10)
+    writeLines(c(lines[1], lines[-1][!drop]), path)
+  })
+  vlm <- run_engine("tiny")
+  vlm$input_data_folder <- gapped
+  message <- paste("The mortality table has no value at any age for race 0, sex 1 and year of",
+                   "birth 1951: such a person cannot be simulated.")
+  df <- persons(sex = c(0L, 1L, 1L), birth_cohort = c(1950L, 1952L, 1951L))
+  expect_error(vlm$runSimFromDataFrame(df), message, fixed = TRUE)
+  expect_error(vlm$runSimFromFixedValues(3L, 0L, 1L, 1951L), message, fixed = TRUE)
+  folder <- tempfile("out_")
+  dir.create(folder)
+  out <- file.path(folder, "out.txt")
+  expect_error(quiet(vlm$runSimFromDataFrame(df, out)), message, fixed = TRUE)
+  expect_identical(list.files(folder), character())
+  # A partial gap keeps its meaning: a range that reaches it ends alive.
+  result <- vlm$runSimFromDataFrame(persons(sex = c(0L, 1L), birth_cohort = c(1950L, 1952L)))
+  expect_identical(result$age_at_death, c(-999L, 25L))
+
+  # Born before the mortality table's first birth year: refused before the run too.
+  late <- edited_tiny_tables(function(folder) {
+    path <- file.path(folder, "mort/acm.csv")
+    lines <- readLines(path)
+    writeLines(lines[!grepl("^[01],1950,", lines)], path)
+  })
+  vlm$input_data_folder <- late
+  expect_error(vlm$runSimFromDataFrame(persons(birth_cohort = c(1951L, 1950L))),
+               "Year of Birth: 1950 lies outside the birth years 1951-2300 of the mortality table.",
+               fixed = TRUE)
 })
 
 test_that("every person is checked against the loaded tables before the first segment", {
