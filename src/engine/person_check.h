@@ -33,7 +33,8 @@ enum class PersonRules {
 
 // The first fault of the person, in the order year of birth, sex, race, race with
 // sex, mortality; `cohort` receives the person's cohort index when there is none.
-// The values are judged as given, before any narrowing to 16 bits.
+// The values are judged as given, before any narrowing to 16 bits. The tables
+// must be loaded (the mortality table is read under kValidation and kBeforeRun).
 PersonFault FindPersonFault(const SimulatorTables& tables, long race, long sex, long yearOfBirth,
                             PersonRules rules, int& cohort);
 
