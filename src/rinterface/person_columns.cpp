@@ -72,7 +72,10 @@ void RefuseValue(const std::string& valueText, const char* column, R_xlen_t row,
 }
 
 Rcpp::IntegerVector IntegerColumn(Rcpp::DataFrame& df, const char* name) {
-    const WholeNumberColumn column(df[name], name);
+    SEXP given = df[name];
+    // An integer column is read as it is, without a copy.
+    if (TYPEOF(given) == INTSXP && !Rf_isFactor(given)) return Rcpp::IntegerVector(given);
+    const WholeNumberColumn column(given, name);
     Rcpp::IntegerVector values(column.size());
     for (R_xlen_t i = 0; i < values.size(); ++i) {
         const double value = column.At(i);
