@@ -82,9 +82,9 @@
       \code{sex} and \code{cohort_year} are single whole numbers, checked as
       given (never wrapped into 16 bits) and against the tables (the error
       names the available races, sexes or cohort range); the run is then the
-      population run of a constant data frame. Further arguments: \code{output_file}; or
-      \code{attach_run_info}, \code{original_config} and optionally
-      \code{output_file}.}
+      population run of a constant data frame. Further arguments:
+      \code{output_file}; or \code{attach_run_info}, \code{original_config}
+      and optionally \code{output_file}.}
     \item{\code{runSimFromDataFrame(df, ...)}}{Simulates the persons of a data
       frame with columns \code{race}, \code{sex} and \code{birth_cohort}
       (other columns are ignored). The three columns hold whole numbers
@@ -93,8 +93,8 @@
       row. Every sex must be 0 or 1 and every birth cohort at most 2100;
       missing values are refused; and every person must have tables: a year
       of birth in a cohort window, a race and sex the tables have, not race 1
-      with sex 1, and mortality values for the year of birth and sex. Further arguments:
-      \code{output_file}; \code{attach_run_info} and \code{output_file}; or
+      with sex 1, and mortality values for the year of birth and sex. Further
+      arguments: \code{output_file}; \code{attach_run_info} and \code{output_file}; or
       \code{attach_run_info}, \code{original_config} and \code{output_file}.
       A call with an \code{output_file} argument leaves the property as it
       was.}
