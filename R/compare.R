@@ -10,6 +10,7 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
     }
   }
   if (!is.data.frame(persons)) persons <- as.data.frame(persons)
+  # Every person column is known here, so only the names are checked.
   group <- .vlm_check_group(group, data.frame(race = 0L, sex = 0L, birth_cohort = 0L))
   windows <- .vlm_age_windows(age_groups)
   segments <- .vlm_compare_segments(list(base, scenario), segments, nrow(persons))
@@ -82,18 +83,28 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
   # A run leaves out the person columns that are the same for everybody.
   constants <- lapply(persons[intersect(c("race", "sex", "birth_cohort"), names(persons))],
                       `[`, 1L)
-  count <- function(histories) {
+  count <- .vlm_counter(constants, grid, group, windows)
+  if (future::nbrOfWorkers() > 1) {
+    return(vlm_run_future(engine, persons, segments = segments, summarise = count,
+                          combine = .vlm_add_counts))
+  }
+  count(engine$runSimFromDataFrame(persons))
+}
+
+# The counting of a run's (or a segment's) histories. Its environment holds
+# only what it needs, as it travels to future workers.
+.vlm_counter <- function(constants, grid, group, windows) {
+  force(constants)
+  force(grid)
+  force(group)
+  force(windows)
+  function(histories) {
     given <- constants
     given[intersect(names(given), names(histories))] <- list(NULL)
     res <- .vlm_results(histories, race = given$race, sex = given$sex,
                         birth_cohort = given$birth_cohort)
     .vlm_year_counts(res, grid, group, windows)
   }
-  if (future::nbrOfWorkers() > 1) {
-    return(vlm_run_future(engine, persons, segments = segments, summarise = count,
-                          combine = .vlm_add_counts))
-  }
-  count(engine$runSimFromDataFrame(persons))
 }
 
 # Counts of the segments of one run added up, in the order the counts of the

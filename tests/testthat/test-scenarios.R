@@ -182,24 +182,32 @@ test_that("the same scenario is written once and recorded in the configuration l
 test_that("bad changes and years are refused with clear errors", {
   local_params_cache()
   base <- random_engine()
+  must_be <- "initiation must be NULL, one multiplier (a number) or a function"
   cases <- list(
     list(list(), "Give a change: initiation, cessation or both"),
-    list(list(initiation = -0.5), "initiation multiplier must be a finite number, 0 or above, not -0.5"),
-    list(list(cessation = Inf), "cessation multiplier must be a finite number, 0 or above, not Inf"),
-    list(list(initiation = c(1, 2)), "initiation must be NULL, one multiplier (a number) or a function"),
-    list(list(initiation = "0.5"), "initiation must be NULL, one multiplier (a number) or a function"),
-    list(list(initiation = NA_real_), "initiation must be NULL, one multiplier"),
+    list(list(initiation = -0.5),
+         "initiation multiplier must be a finite number, 0 or above, not -0.5"),
+    list(list(cessation = Inf),
+         "cessation multiplier must be a finite number, 0 or above, not Inf"),
+    list(list(initiation = c(1, 2)), must_be),
+    list(list(initiation = "0.5"), must_be),
+    list(list(initiation = NA_real_), must_be),
     list(list(initiation = function(sex, age, year) 0.5, from_year = 1960),
-         "initiation multiplier function must return one number per cell; for 66 cells it returned a numeric vector of length 1"),
+         paste("initiation multiplier function must return one number per cell; for 66 cells",
+               "it returned a numeric vector of length 1")),
     list(list(initiation = function(sex, age, year) as.character(age)),
          "for 66 cells it returned an object of class character"),
     list(list(cessation = function(sex, age, year) ifelse(age > 15, -1, 1), from_year = 1960),
-         "cessation multiplier function must return finite numbers, 0 or above; it gave -1 for sex 0, age 16, year 1966"),
+         paste("cessation multiplier function must return finite numbers, 0 or above;",
+               "it gave -1 for sex 0, age 16, year 1966")),
     list(list(cessation = function(sex, age, year) stop("no such policy")),
          "cessation multiplier function failed: no such policy"),
-    list(list(initiation = 0.5, from_year = 1959), "from_year 1959 lies outside the calendar years of the tables (1960 to 1972)"),
-    list(list(initiation = 0.5, from_year = 1973), "from_year 1973 lies outside the calendar years"),
-    list(list(initiation = 0.5, from_year = 1960.5), "from_year must be NULL or one whole number"),
+    list(list(initiation = 0.5, from_year = 1959),
+         "from_year 1959 lies outside the calendar years of the tables (1960 to 1972)"),
+    list(list(initiation = 0.5, from_year = 1973),
+         "from_year 1973 lies outside the calendar years"),
+    list(list(initiation = 0.5, from_year = 1960.5),
+         "from_year must be NULL or one whole number"),
     list(list(initiation = 0.5, name = ""), "name must be NULL or one non-empty text")
   )
   for (case in cases) {
@@ -214,7 +222,7 @@ test_that("bad changes and years are refused with clear errors", {
                fixed = TRUE)
 })
 
-test_that("common random numbers give a far smaller variance of deaths averted than independent seeds", {
+test_that("paired runs have a far smaller variance of deaths averted than independent seeds", {
   local_params_cache()
   base <- random_engine()
   scenario <- vlm_scenario(base, cessation = 3, from_year = 1965)
@@ -294,7 +302,7 @@ test_that("a comparison counts smokers, deaths and life-years by year, sex and a
                         "segments"), 3L)
 })
 
-test_that("with a plan of several workers both runs go through vlm_run_future, to the same counts", {
+test_that("with several workers both runs go through vlm_run_future, to the same counts", {
   local_params_cache()
   base <- random_engine()
   scenario <- vlm_scenario(base, cessation = 3, from_year = 1965)
