@@ -13,6 +13,10 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
   # Every person column is known here, so only the names are checked.
   group <- .vlm_check_group(group, data.frame(race = 0L, sex = 0L, birth_cohort = 0L))
   windows <- .vlm_age_windows(age_groups)
+  if (is.null(segments) && nrow(persons) > 1L && future::nbrOfWorkers() > 1) {
+    message("One segment per person: on the workers of the future plan each segment is a ",
+            "job that loads the tables; give segments for fewer, larger jobs")
+  }
   segments <- .vlm_compare_segments(list(base, scenario), segments, nrow(persons))
   if (!identical(base$rng_strategy, scenario$rng_strategy) ||
       !identical(base$get_current_seeds(), scenario$get_current_seeds())) {

@@ -65,7 +65,8 @@ vlm_plot_compare(x, engine = c("base", "ggplot2"))
   counts travel back; the result is the same as on one machine. Each segment
   is one job there, in a fresh engine that loads the tables, so with many
   persons give \code{segments} a number that keeps the jobs large (pairing
-  then holds within each segment as described above). Otherwise the segments
+  then holds within each segment as described above); a message says so when
+  \code{segments} is left at its default. Otherwise the segments
   run one after another in this session, with the tables loaded once per run.
 
   \strong{Counts} follow the conventions of \link{vlm-results}: a status is
