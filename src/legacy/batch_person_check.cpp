@@ -1,11 +1,8 @@
 #include "legacy/batch_person_check.h"
 
-#include "engine/person_check.h"
-
-void CheckPersonAgainstTables(VovazarEvizudadeSharedData* data, short race, short sex,
-                              short yearOfBirth) {
+void CheckPersonAgainstTables(const SimulatorTables& tables, long race, long sex, long yearOfBirth,
+                              PersonRules rules) {
     // Reported as the simulator's validation would report the person.
-    WithCallPath("RunSimulation(short,short,short)", [&] {
-        RequireSimulablePerson(*data, race, sex, yearOfBirth, PersonRules::kBeforeRun);
-    });
+    WithCallPath("RunSimulation(short,short,short)",
+                 [&] { RequireSimulablePerson(tables, race, sex, yearOfBirth, rules); });
 }

@@ -1,14 +1,17 @@
-// Check of a person against loaded tables for runs that switch the simulator's
-// per-person validation off: same messages and order as the simulator's own.
+// Check of the person of a configuration-file run against loaded tables, with
+// the values as the file gives them: same messages and order as the simulator's
+// own validation, before anything is narrowed to the engine's 16 bits.
 #ifndef VELMORA_LEGACY_BATCH_PERSON_CHECK_H
 #define VELMORA_LEGACY_BATCH_PERSON_CHECK_H
 
-#include "engine/smoking_simulator.h"
+#include "engine/person_check.h"
 
 // Throws the SimException the simulator would raise for this person, with its
-// call path; a year of birth that no cohort covers counts as an invalid year of
-// birth, and one without mortality values stops the run before any segment.
-void CheckPersonAgainstTables(VovazarEvizudadeSharedData* data, short race, short sex,
-                              short yearOfBirth);
+// call path. Under PersonRules::kBeforeRun (runs that switch the simulator's
+// validation off) a year of birth without mortality values also stops the run
+// before any segment. A value outside 16 bits is refused as it was written, not
+// as the code it would wrap into.
+void CheckPersonAgainstTables(const SimulatorTables& tables, long race, long sex, long yearOfBirth,
+                              PersonRules rules);
 
 #endif

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/rng_strategy_names.h"
 #include "engine/smoking_simulator.h"
 #include "engine/xml_envelope.h"
+#include "legacy/batch_person_check.h"
 #include "legacy/segment_plan.h"
 #include "legacy/segmented_run.h"
 #include "legacy/text_utils.h"
@@ -364,7 +366,20 @@ void WebRun::CloseTags() {
 
 // Returns false when an error other than a person's invalid input ends the run.
 bool WebRun::SimulatePersons(const char* race, const char* sex, const char* yob, long count) {
-    const short raceCode = ShortOf(race), sexCode = ShortOf(sex), yobCode = ShortOf(yob);
+    // The person is judged as written, so that no value wraps into another code on
+    // its way to the engine's 16 bits. A refused person is refused once for every
+    // repetition, as the simulator refuses it before drawing anything.
+    const long raceValue = LongOf(race), sexValue = LongOf(sex), yobValue = LongOf(yob);
+    std::optional<SimException> refusal;
+    try {
+        CheckPersonAgainstTables(*simulator_, raceValue, sexValue, yobValue,
+                                 PersonRules::kValidation);
+    } catch (const SimException& e) {
+        refusal = e;
+    }
+    const auto raceCode = static_cast<short>(raceValue);
+    const auto sexCode = static_cast<short>(sexValue);
+    const auto yobCode = static_cast<short>(yobValue);
     for (long i = 0; i < count; ++i) {
         if (i % kPersonsBetweenInterruptChecks == 0 && platform::InterruptRequested()) {
             WriteErrorBlock(errorFile_.get(), "Run interrupted by the user.");
@@ -372,6 +387,7 @@ bool WebRun::SimulatePersons(const char* race, const char* sex, const char* yob,
             return false;
         }
         try {
+            if (refusal) throw *refusal;
             simulator_->RunSimulationSingle(raceCode, sexCode, yobCode, output_.get());
         } catch (SimException& e) {
             WriteEngineError(errorFile_.get(), e);

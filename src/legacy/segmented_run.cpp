@@ -17,6 +17,7 @@
 #include "engine/segment_split.h"
 #include "legacy/batch_person_check.h"
 #include "legacy/segment_params.h"
+#include "legacy/text_utils.h"
 #include "platform/clock.h"
 #include "platform/file_errors.h"
 #include "platform/console.h"
@@ -100,12 +101,13 @@ void Prepare(const SegmentedBatch& b, SegmentRun& run) {
     PrintError("  [TIMING] Shared data creation: %lld ms\n",
                platform::ElapsedMilliseconds(start, platform::NowNanoseconds()));
 
-    run.race = std::atoi(b.race);
-    run.sex = std::atoi(b.sex);
-    run.yearOfBirth = std::atoi(b.yearOfBirth);
-    // The segments skip the simulator's own checks, so the one person is checked here.
-    CheckPersonAgainstTables(run.shared, static_cast<short>(run.race), static_cast<short>(run.sex),
-                             static_cast<short>(run.yearOfBirth));
+    // The segments skip the simulator's own checks, so the one person is checked
+    // here, as written: only values the tables hold go on, and those fit 16 bits.
+    const long race = LongOf(b.race), sex = LongOf(b.sex), yearOfBirth = LongOf(b.yearOfBirth);
+    CheckPersonAgainstTables(*run.shared, race, sex, yearOfBirth, PersonRules::kBeforeRun);
+    run.race = static_cast<int>(race);
+    run.sex = static_cast<int>(sex);
+    run.yearOfBirth = static_cast<int>(yearOfBirth);
 
     // Strategies are no longer built ahead (each thread builds its segment's own,
     // moved to its substreams by one jump); the line stays for the logs that read it.

@@ -74,6 +74,8 @@ bool IsValidImmCessYear(const char* s) {
     return year == 0 || (year >= wMIN_IMMEDIATE_CESSATION_YEAR && year <= wSIM_CUTOFF_YEAR);
 }
 
+long LongOf(const char* s) { return std::strtol(s, nullptr, 10); }
+
 int CountVectorValues(const char* s) {
     if (s == nullptr) return 0;
     int count = 0;

@@ -16,6 +16,12 @@ bool IsValidSeed(const char* s);
 // wMIN_IMMEDIATE_CESSATION_YEAR to wSIM_CUTOFF_YEAR.
 bool IsValidImmCessYear(const char* s);
 
+// The value of `s` by the atoi rule (leading white space, a sign, the decimal
+// digits up to the first other character; 0 without digits), not narrowed to a
+// smaller type, so that a check sees the number as written. Beyond the range of
+// long, the nearest end of that range.
+long LongOf(const char* s);
+
 // Number of non-empty comma-separated fields (0 for a null text).
 int CountVectorValues(const char* s);
 // Copies non-empty field number `index` (from 0) of `list` into `dst`, which must

@@ -265,6 +265,51 @@ TEST_F(LegacyConfigTest, VectorCombinationsReportBadPersonsAndRepeatsAndGoOn) {
               std::string::npos);
 }
 
+// Race, sex and year of birth are judged as written: a value beyond 16 bits is
+// refused by its own number, never run as the code it wraps into (65536 wraps
+// into race 0, 65537 into sex 1, 67486 and -63586 into 1950), in every path that
+// runs persons one after another.
+TEST_F(LegacyConfigTest, PersonValuesBeyondSixteenBitsAreRefusedAsWritten) {
+    struct Case {
+        const char* person;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"RACE=65536\nSEX=0\nYOB=1950\n", "Invalid Race Value: 65536, supplied to Orvandel."},
+        {"RACE=4294967296\nSEX=0\nYOB=1950\n",
+         "Invalid Race Value: 4294967296, supplied to Orvandel."},
+        {"SEX=65537\nYOB=1950\n", "Invalid Sex Value: 65537, supplied to Orvandel."},
+        {"SEX=-65536\nYOB=1950\n", "Invalid Sex Value: -65536, supplied to Orvandel."},
+        {"SEX=0\nYOB=67486\n", "Invalid Year of Birth: 67486, supplied to Orvandel."},
+        {"SEX=0\nYOB=-63586\n", "Invalid Year of Birth: -63586, supplied to Orvandel."},
+        // The year of birth is judged first, as the simulator judges it.
+        {"RACE=65536\nSEX=65536\nYOB=67486\n",
+         "Invalid Year of Birth: 67486, supplied to Orvandel."},
+    };
+    const std::string refusals[] = {"", "REPEAT=2\nNUM_THREADS=1\n",
+                                    "REPEAT=2\nNUM_SEGMENTS=1\nNUM_THREADS=4\n"};
+    for (const Case& c : cases) {
+        for (const std::string& repeat : refusals) {
+            SCOPED_TRACE(std::string(c.person) + repeat);
+            ASSERT_EQ(Run(Base(c.person + repeat)), 0);
+            const std::size_t persons = repeat.empty() ? 1u : 2u;
+            EXPECT_EQ(CountOf(Errors(), std::string("\n<ERROR>") + c.message +
+                                            "</ERROR>\n<CALLPATH>Error|RunSimulation(short,"
+                                            "short,short)</CALLPATH>"),
+                      persons);
+            EXPECT_EQ(CountOf(Output(), "<RESULT>\nERROR\n</RESULT>\n"), persons);
+            EXPECT_EQ(DataLines(Output()).size(), 0u);
+        }
+    }
+    // In vector mode only the combination with the wrapping value is refused.
+    ASSERT_EQ(Run(Base("RACE=65537,1\nSEX=0\nYOB=1950\n")), 0);
+    EXPECT_EQ(Errors(),
+              "\n<ERROR>Invalid Race Value: 65537, supplied to Orvandel.</ERROR>\n"
+              "<CALLPATH>Error|RunSimulation(short,short,short)</CALLPATH>");
+    ASSERT_EQ(DataLines(Output()).size(), 1u);
+    EXPECT_EQ(DataLines(Output())[0].substr(0, 9), "1;0;1950;");
+}
+
 TEST_F(LegacyConfigTest, OverLongValuesAndLinesAreRefused) {
     EXPECT_EQ(Run(Base("SEX=0,1\nYOB=1950,00000000000000001951\n")), 1);
     EXPECT_EQ(Errors(), ErrorBlock("Value '00000000000000001951' of YOB is longer than 19 "

@@ -237,6 +237,13 @@ TEST_F(SegmentedRunTest, TheRepeatedPersonIsCheckedBeforeTheSplit) {
         {"SEX=0\nYOB=1953\n", "Invalid Year of Birth: 1953, supplied to Orvandel."},
         {"SEX=2\nYOB=1950\n", "Invalid Sex Value: 2, supplied to Orvandel."},
         {"RACE=5\nSEX=0\nYOB=1950\n", "Invalid Race Value: 5, supplied to Orvandel."},
+        // Judged as written, not as the codes they would wrap into (0, 1 and 1950).
+        {"RACE=65536\nSEX=0\nYOB=1950\n", "Invalid Race Value: 65536, supplied to Orvandel."},
+        {"RACE=4294967296\nSEX=0\nYOB=1950\n",
+         "Invalid Race Value: 4294967296, supplied to Orvandel."},
+        {"SEX=65537\nYOB=1950\n", "Invalid Sex Value: 65537, supplied to Orvandel."},
+        {"SEX=0\nYOB=67486\n", "Invalid Year of Birth: 67486, supplied to Orvandel."},
+        {"SEX=0\nYOB=-63586\n", "Invalid Year of Birth: -63586, supplied to Orvandel."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.person);

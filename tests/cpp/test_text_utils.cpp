@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,30 @@ TEST(TextUtils, NumericTextChecks) {
         EXPECT_EQ(IsPosShortInt(c.text), c.shortInt);
         EXPECT_EQ(IsValidNumReps(c.text), c.numReps);
         EXPECT_EQ(IsValidSeed(c.text), c.seed);
+    }
+}
+
+// The atoi rule, without cutting the value down to int or short.
+TEST(TextUtils, LongOfReadsTheLeadingNumberWhole) {
+    struct ValueCase {
+        const char* text;
+        long value;
+    };
+    const ValueCase cases[] = {
+        {"1950", 1950},
+        {"", 0},
+        {"X=1", 0},
+        {" \t+12a", 12},
+        {"-7", -7},
+        {"65536", 65536},
+        {"4294967296", 4294967296L},
+        {"-2147483649", -2147483649L},
+        {"1.9", 1},
+        {"99999999999999999999999", LONG_MAX},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+        EXPECT_EQ(LongOf(c.text), c.value);
     }
 }
 
