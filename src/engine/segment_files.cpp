@@ -1,9 +1,11 @@
 #include "engine/segment_files.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
-#include <filesystem>
 
+#include "platform/file_errors.h"
 #include "platform/paths.h"
 #include "platform/private_file.h"
 
@@ -42,8 +44,11 @@ bool AppendSegmentFile(std::FILE* out, const std::string& path, std::vector<char
     platform::PathKind found;
     std::unique_ptr<std::FILE, FileCloser> in(platform::OpenPrivateFile(path, "rb", &found));
     if (!in) {
+        const int error = errno;
         if (Refused(found)) Refuse(path, found);
-        return false;
+        throw std::runtime_error(
+            "Temporary segment file '" + path +
+            "' could not be opened for reading: " + platform::ErrorText(error));
     }
     std::size_t count;
     while ((count = std::fread(block.data(), 1, block.size(), in.get())) > 0) {

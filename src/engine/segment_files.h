@@ -21,10 +21,10 @@ std::string SegmentFilePath(const std::string& outputPath, std::int64_t k);
 std::FILE* CreateSegmentFile(const std::string& path, const char* mode);
 
 // Appends the file at `path` to `out`, in blocks of block.size() bytes, and
-// removes it. Returns false, leaving it in place, when it cannot be opened or
-// `out` does not take it whole (a full disk);
-// throws std::runtime_error naming the path when it is not a regular file, and
-// std::filesystem::filesystem_error when it cannot be removed.
+// removes it. Returns false, leaving it in place, when `out` does not take it
+// whole (a full disk). Throws std::runtime_error naming the path when it is not a
+// regular file or cannot be opened for reading (its persons would be missing from
+// the output), and std::filesystem::filesystem_error when it cannot be removed.
 bool AppendSegmentFile(std::FILE* out, const std::string& path, std::vector<char>& block);
 
 // Removes the regular files at the temporary paths of segments 0 .. count - 1

@@ -29,8 +29,8 @@ int AssembleSegmentFiles(const std::vector<std::string>& files, const std::strin
         return 0;
     }
     std::setvbuf(output.get(), outputBuffer.data(), _IOFBF, kAssemblyBlockBytes);
-    // A file that cannot be opened is skipped and left in place; once the output
-    // refuses a write, the rest stay in place too.
+    // A file that cannot be opened fails the assembly (what is not copied yet stays
+    // in place); once the output refuses a write, the rest stay in place too.
     for (const std::string& path : files) {
         AppendSegmentFile(output.get(), path, block);
         if (platform::WriteError(output.get()) != 0) break;

@@ -35,7 +35,8 @@ bool RunSegmentedBatch(const SegmentedBatch& batch, FILE* output);
 // Appends the files, in order, to `outputPath` and deletes each one copied.
 // `writeTags` has no effect. Returns 0, or the error number when the output did
 // not take everything (the files not copied whole stay in place). A file that
-// cannot be removed raises std::filesystem::filesystem_error.
+// cannot be opened for reading raises std::runtime_error naming it, and one that
+// cannot be removed std::filesystem::filesystem_error; the files after it stay.
 int AssembleSegmentFiles(const std::vector<std::string>& files, const std::string& outputPath,
                          bool writeTags);
 

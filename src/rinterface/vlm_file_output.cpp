@@ -122,10 +122,8 @@ void VLMInterface::assembleSegmentFiles(const std::vector<std::string>& segmentF
     std::fputs("<RUN>\n", out.get());
 
     std::vector<char> block(kCopyBlockBytes);
-    for (const std::string& path : segmentFiles) {
-        // A segment file that cannot be opened is skipped and left in place.
-        AppendSegmentFile(out.get(), path, block);
-    }
+    // A segment file that cannot be opened fails the run with an error naming it.
+    for (const std::string& path : segmentFiles) AppendSegmentFile(out.get(), path, block);
     WriteSimulationCloseTag(out.get(), false);
     const bool writeFailed = std::ferror(out.get()) != 0;
     if (std::fclose(out.release()) != 0 || writeFailed) {

@@ -136,7 +136,14 @@ TEST(SegmentFilesTest, TheAssemblyCopiesOnlyRegularFiles) {
                       std::string::npos);
         }
     }
-    EXPECT_FALSE(AppendSegmentFile(out, dir / "vlm_segment_3.tmp", block));  // missing
+    try {
+        AppendSegmentFile(out, dir / "vlm_segment_3.tmp", block);  // missing
+        ADD_FAILURE() << "a missing file was skipped";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Temporary segment file '" + (dir / "vlm_segment_3.tmp") +
+                                             "' could not be opened for reading: No such file or "
+                                             "directory");
+    }
     std::fclose(out);
     EXPECT_EQ(legacy_test::ReadFile(dir / "out.txt"), "0;1;\n");
     EXPECT_FALSE(legacy_test::Exists(dir / "vlm_segment_0.tmp"));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "legacy/segmented_run.h"
 #include "legacy_test_support.h"
 #include "legacy/segment_params.h"
+#include "platform/console.h"
 #include "platform/private_file.h"
 #include "rng/buffered_rng_stream_rng.h"
 #include "rng/rng_stream_rng.h"
@@ -368,7 +370,7 @@ TEST_F(SegmentedRunTest, AssemblyAppendsInOrderAndKeepsFilesItCannotDeliver) {
     WriteFile(dir_ / "a.tmp", "first\n");
     WriteFile(dir_ / "b.tmp", "second\n");
     WriteFile(dir_ / "out.txt", "head\n");
-    const std::vector<std::string> files = {dir_ / "a.tmp", dir_ / "missing.tmp", dir_ / "b.tmp"};
+    const std::vector<std::string> files = {dir_ / "a.tmp", dir_ / "b.tmp"};
     {
         ConsoleCapture console;
         AssembleSegmentFiles(files, dir_ / "no/out.txt", true);
@@ -378,6 +380,64 @@ TEST_F(SegmentedRunTest, AssemblyAppendsInOrderAndKeepsFilesItCannotDeliver) {
     EXPECT_EQ(AssembleSegmentFiles(files, dir_ / "out.txt", false), 0);
     EXPECT_EQ(ReadFile(dir_ / "out.txt"), "head\nfirst\nsecond\n");
     EXPECT_FALSE(Exists(dir_ / "a.tmp") || Exists(dir_ / "b.tmp"));
+
+    // A file that cannot be read would leave its persons out: the assembly stops
+    // there, naming it, and what follows stays in place.
+    WriteFile(dir_ / "a.tmp", "first\n");
+    WriteFile(dir_ / "b.tmp", "second\n");
+    try {
+        AssembleSegmentFiles({dir_ / "a.tmp", dir_ / "missing.tmp", dir_ / "b.tmp"},
+                             dir_ / "out.txt", true);
+        ADD_FAILURE() << "a missing file was skipped";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Temporary segment file '" + (dir_ / "missing.tmp") +
+                                             "' could not be opened for reading: No such file "
+                                             "or directory");
+    }
+    EXPECT_EQ(ReadFile(dir_ / "out.txt"), "head\nfirst\nsecond\nfirst\n");
+    EXPECT_FALSE(Exists(dir_ / "a.tmp"));
+    EXPECT_TRUE(Exists(dir_ / "b.tmp"));
+}
+
+// Removes the temporary file of segment 1 once every segment has run, before the
+// assembly: as if something had taken it away meanwhile.
+std::string& FileToTakeAway() {
+    static std::string path;
+    return path;
+}
+
+void TakeAwayAfterTheSegments(platform::Stream, const char* text, std::size_t length) {
+    if (std::string(text, length).find("[TIMING] Segment execution") != std::string::npos) {
+        std::filesystem::remove(FileToTakeAway());
+    }
+}
+
+TEST_F(SegmentedRunTest, ASegmentFileThatCannotBeReadFailsTheRun) {
+    FileToTakeAway() = dir_ / "vlm_segment_1.tmp";
+    const std::string message = "Temporary segment file '" + FileToTakeAway() +
+                                "' could not be opened for reading: No such file or directory";
+    for (const char* threads : {"1", "2"}) {
+        SCOPED_TRACE(std::string("NUM_THREADS=") + threads);
+        std::filesystem::remove(dir_ / "err.txt");
+        WriteFile(dir_ / "run.cfg", TableLines("legacy_random") + "OUTPUTFILE=" +
+                                        (dir_ / "out.txt") + "\nERRORFILE=" + (dir_ / "err.txt") +
+                                        "\nSEX=0\nYOB=1950\nREPEAT=10\nNUM_SEGMENTS=3\n" +
+                                        "NUM_THREADS=" + threads + "\n");
+        platform::InstallHooks(
+            {&TakeAwayAfterTheSegments, [](platform::Stream) {}, [](const char*) {}, false});
+        const int result = RunWebVersion((dir_ / "run.cfg").c_str());
+        platform::ResetHooks();
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(Errors(), "\n<ERROR>" + message +
+                                "</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n");
+        // Segment 0 reached the output before the assembly stopped; segment 2 stays.
+        const std::string output = Output();
+        EXPECT_EQ(DataLines(output).size(), 4u);
+        EXPECT_EQ(output.substr(output.size() - std::string(kMarkerAndClose).size()),
+                  kMarkerAndClose);
+        EXPECT_FALSE(TempFile(0) || TempFile(1));
+        EXPECT_TRUE(TempFile(2));
+    }
 }
 
 TEST_F(SegmentedRunTest, AnOutputThatRefusesTheSegmentsKeepsThem) {

@@ -153,6 +153,35 @@ test_that("only a regular file at a segment file's path is replaced", {
   }
 })
 
+test_that("a segment file that cannot be read fails the file run, naming it", {
+  skip_if_not_installed("progressr")
+  old <- options(progressr.enable = TRUE)
+  on.exit(options(old), add = TRUE)
+  vlm <- run_engine("legacy_random")
+  vlm$number_of_segments <- 3L
+  folder <- tempfile("taken_")
+  dir.create(folder)
+  out <- file.path(folder, "out.txt")
+  taken <- file.path(folder, "vlm_segment_1.tmp")
+  # Once every person is simulated, before the assembly, segment 1's file goes
+  # away: its persons would be missing from an output reported as complete.
+  done <- 0
+  take_away <- function(p) {
+    if (identical(p$type, "update")) done <<- done + p$amount
+    if (done >= 30) unlink(taken)
+  }
+  run <- function() {
+    withCallingHandlers(quiet(vlm$runSimFromDataFrame(varied_persons(30), out)),
+                        progression = take_away)
+  }
+  expect_error(progressr::with_progress(run(), handlers = progressr::handler_void()),
+               paste0("Temporary segment file '", taken,
+                      "' could not be opened for reading: No such file or directory"),
+               fixed = TRUE)
+  expect_identical(done, 30)
+  expect_identical(segment_files(folder), character())
+})
+
 test_that("a file run of far more segments than rows gives the in-memory histories", {
   # Every segment reaches its substreams by one jump; stepping there one
   # substream at a time made this plan take many minutes.
