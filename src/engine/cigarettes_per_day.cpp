@@ -6,6 +6,7 @@
 #include "engine/person_check.h"
 #include "engine/person_errors.h"
 #include "engine/smoking_simulator.h"
+#include "rng/uniform_reader.h"
 
 namespace {
 
@@ -74,17 +75,21 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
         int* categories = scratch.categories.data();
         const int firstDrawn = gwInitAge > giMinCPDAge ? gwInitAge - giMinCPDAge : 0;
         for (int i = 0; i < firstDrawn && i < numAges; ++i) categories[i] = kNoCategory;
-        int previous = kNoCategory;
-        for (int i = firstDrawn; i < numAges; ++i) {
-            const double u = gpRNG->getIndividualRand();
-            const double* thisYear = dist + i * numCategories;
-            int c = (i == firstDrawn)
-                        ? cpd::MarginalCategory(thisYear, numCategories, u)
-                        : cpd::SwitchCategory(thisYear - numCategories, thisYear, numCategories,
-                                              previous, u, scratch.columnLeft.data());
-            if (c >= numCategories) c = numCategories - 1;
-            categories[i] = c;
-            previous = c;
+        if (firstDrawn < numAges) {
+            UniformReader draws(*gpRNG, kIndividualStream);
+            const double* thisYear = dist + firstDrawn * numCategories;
+            int previous = cpd::MarginalCategory(thisYear, numCategories, draws.Next());
+            if (previous >= numCategories) previous = numCategories - 1;
+            categories[firstDrawn] = previous;
+            for (int i = firstDrawn + 1; i < numAges; ++i) {
+                const double u = draws.Next();
+                thisYear += numCategories;
+                int c = cpd::SwitchCategory(thisYear - numCategories, thisYear, numCategories,
+                                            previous, u, scratch.columnLeft.data());
+                if (c >= numCategories) c = numCategories - 1;
+                categories[i] = c;
+                previous = c;
+            }
         }
 
         const bool quit = gwCessAge != kNotApplicable;
@@ -92,23 +97,27 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
             quit ? static_cast<short>(gwCessAge + 1 - gwInitAge)
                  : static_cast<short>(wSIM_CUTOFF_YEAR + 1 - gwYOB - gwInitAge);
         gpCPDByAge = gdCPDByAge;
-        const int reset = smokingYears < kCPDByAgeEntries ? smokingYears : kCPDByAgeEntries;
-        for (int j = 0; j < reset; ++j) gdCPDByAge[j] = kCPDNotFilled;
 
         // Ages outside the CPD table take the nearest CPD age's category. Only
         // the first 100 smoking years have an entry, but every year counts in
-        // the average.
+        // the average; entries of smoking years not listed are marked unfilled.
         const int last = quit ? gwCessAge : kLastListedAge;
         double total = 0.0;
+        int filled = 0;
         for (int x = gwInitAge; x <= last; ++x) {
             int i = x - giMinCPDAge;
             if (i < 0) i = 0;
             if (i > numAges - 1) i = numAges - 1;
             const double cigarettes = CigarettesForCategory(categories[i]);
             const int j = x - gwInitAge;
-            if (j < kCPDByAgeEntries) gdCPDByAge[j] = cigarettes;
+            if (j < kCPDByAgeEntries) {
+                gdCPDByAge[j] = cigarettes;
+                filled = j + 1;
+            }
             total = total + cigarettes;
         }
+        const int reset = smokingYears < kCPDByAgeEntries ? smokingYears : kCPDByAgeEntries;
+        for (int j = filled; j < reset; ++j) gdCPDByAge[j] = kCPDNotFilled;
         gdAvgCPD = total / static_cast<double>(smokingYears);
     });
 }

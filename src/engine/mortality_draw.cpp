@@ -1,14 +1,32 @@
 // Age at death under one smoking status over a range of ages, one mortality
 // draw per age tested.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/person_check.h"
 #include "engine/smoking_simulator.h"
+#include "rng/uniform_reader.h"
 
 namespace {
 
 constexpr int kNeverSmokerValue = 0;
 constexpr int kCurrentSmokerValue = 1;
+
+// pow(years, 1.08) for the years since quitting that a life can span, taken
+// from the C library once; other years are computed when they occur.
+constexpr int kTabulatedYears = 128;
+
+double YearsSinceQuitPower(short years) {
+    static const struct Powers {
+        double value[kTabulatedYears];
+        Powers() {
+            for (int y = 0; y < kTabulatedYears; ++y)
+                value[y] = std::pow(static_cast<double>(y), 1.08);
+        }
+    } powers;
+    if (years >= 0 && years < kTabulatedYears) return powers.value[years];
+    return std::pow(static_cast<double>(years), 1.08);
+}
 
 }  // namespace
 
@@ -22,50 +40,62 @@ short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge
             ThrowPersonFault(*this, PersonFault::kMortalityYears, gwRace, gwSex, gwYOB);
         }
         if (startAge >= endAge) return kNotApplicable;
-        const double* ages = gdMortProbs + gwRace * giMortRaceStride + gwSex * giMortSexStride +
-                             (gwYOB - gwMinMortYear) * giMortYearStride;
+        UniformReader draws(*gpRNG, kMortalityStream);
 
-        // The former-smoker decay coefficient does not depend on the age; the
-        // terms are added in this order so that results stay bit for bit the same.
-        double coef = 0.00102 * gdAvgCPD;
-        coef = coef - 0.1711;
-        coef = coef + gwCessAge * 0.00171;
+        // An age the table does not cover reads as a cell without data, after
+        // its draw; ages only grow, so only the first or the one after the
+        // table's last age can be such an age.
+        int a = startAge;
+        if (a < gwMinMortAge || a > gwMaxMortAge) {
+            draws.Next();
+            dataMissing = true;
+            return kNotApplicable;
+        }
+        if (status != NEVER_SMOKER && status != CURRENT_SMOKER && status != FORMER_SMOKER) {
+            draws.Next();
+            throw SimException::Formatted("Error", GENERAL_ERROR, 300,
+                                          "Invalid Smoking Status: %d.\n",
+                                          static_cast<int>(status));
+        }
+        const int tableEnd = std::min<int>(endAge, gwMaxMortAge + 1);
+        const double* row = gdMortProbs + gwRace * giMortRaceStride + gwSex * giMortSexStride +
+                            (gwYOB - gwMinMortYear) * giMortYearStride +
+                            (a - gwMinMortAge) * kMortValuesPerRow;
 
-        for (int a = startAge; a < endAge; ++a) {
-            const double u = gpRNG->getMortalityRand();
-            // An age the table does not cover reads as a cell without data.
-            if (a < gwMinMortAge || a > gwMaxMortAge) {
-                dataMissing = true;
-                return kNotApplicable;
-            }
-            const double* row = ages + (a - gwMinMortAge) * kMortValuesPerRow;
-            double m;
-            switch (status) {
-                case NEVER_SMOKER:
-                    m = row[kNeverSmokerValue];
-                    break;
-                case CURRENT_SMOKER:
-                    m = row[kCurrentSmokerValue];
-                    break;
-                case FORMER_SMOKER: {
-                    const double n = row[kNeverSmokerValue];
-                    const double k = row[kCurrentSmokerValue];
-                    const short yearsSinceQuit = static_cast<short>(a - gwCessAge);
-                    const double t = std::pow(static_cast<double>(yearsSinceQuit), 1.08);
-                    const double f = std::exp(t * coef);
-                    m = (k - n) * f + n;
-                    break;
+        if (status == FORMER_SMOKER) {
+            // The decay coefficient does not depend on the age; the terms are
+            // added in this order so that results stay bit for bit the same.
+            double coef = 0.00102 * gdAvgCPD;
+            coef = coef - 0.1711;
+            coef = coef + gwCessAge * 0.00171;
+            for (; a < tableEnd; ++a, row += kMortValuesPerRow) {
+                const double u = draws.Next();
+                const double n = row[kNeverSmokerValue];
+                const double k = row[kCurrentSmokerValue];
+                const double t = YearsSinceQuitPower(static_cast<short>(a - gwCessAge));
+                const double f = std::exp(t * coef);
+                const double m = (k - n) * f + n;
+                if (m >= u) return static_cast<short>(a);
+                if (m < 0) {
+                    dataMissing = true;
+                    return kNotApplicable;
                 }
-                default:
-                    throw SimException::Formatted("Error", GENERAL_ERROR, 300,
-                                                  "Invalid Smoking Status: %d.\n",
-                                                  static_cast<int>(status));
             }
-            if (m >= u) return static_cast<short>(a);
-            if (m < 0) {
-                dataMissing = true;
-                return kNotApplicable;
+        } else {
+            const int value = status == NEVER_SMOKER ? kNeverSmokerValue : kCurrentSmokerValue;
+            for (; a < tableEnd; ++a, row += kMortValuesPerRow) {
+                const double u = draws.Next();
+                const double m = row[value];
+                if (m >= u) return static_cast<short>(a);
+                if (m < 0) {
+                    dataMissing = true;
+                    return kNotApplicable;
+                }
             }
+        }
+        if (a < endAge) {
+            draws.Next();
+            dataMissing = true;
         }
         return kNotApplicable;
     });

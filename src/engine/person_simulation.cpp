@@ -1,9 +1,13 @@
 // One person's smoking history: initiation, cessation, cigarettes per day and
 // death, drawn from the tables and the four streams of the installed strategy.
 // The number and order of draws on each stream is what makes runs reproducible.
+#include <algorithm>
+#include <climits>
+
 #include "engine/person_check.h"
 #include "engine/person_errors.h"
 #include "engine/smoking_simulator.h"
+#include "rng/uniform_reader.h"
 
 namespace {
 
@@ -18,42 +22,56 @@ void RequireStrategyAndTables(const Smoking_Simulator& sim) {
     }
 }
 
+// The last age a search tests: its table's last age, and no age past the one
+// reached in the cutoff year (whose test is still made); the first age is always
+// tested.
+int LastTestedAge(int firstAge, int lastTableAge, int yearOfBirth) {
+    return std::min(lastTableAge, std::max(firstAge, wSIM_CUTOFF_YEAR - yearOfBirth));
+}
+
+// The first age at which immediate cessation holds (no start, forced quitting).
+int ImmediateCessationAge(const Smoking_Simulator& sim) {
+    return sim.gbImmCessation ? sim.gwImmCessYear - 1 - sim.gwYOB : INT_MAX;
+}
+
 // Returns the age of initiation, or kNotApplicable. One initiation draw per age
 // tested, taken before the cell is looked at.
 short DrawInitiationAge(Smoking_Simulator& sim, int cohort) {
-    const short y = sim.gwYOB;
-    const double* cells = sim.gdInitProbs + sim.gwRace * sim.giInitRaceStride +
-                          sim.gwSex * sim.giInitSexStride + cohort * sim.giInitCohortStride;
-    bool canStart = true;
-    for (int a = sim.gwMinInitAge; a <= sim.gwMaxInitAge; ++a) {
-        const double u = sim.gpRNG->getInitiationRand();
-        const double p = cells[a - sim.gwMinInitAge];
-        if (sim.gbImmCessation && y + a >= sim.gwImmCessYear - 1) {
-            // From here on nobody starts, but the ages are still drawn for.
-            if (p < 0) return kNotApplicable;
-            canStart = false;
-        } else {
-            if (p >= u && canStart) return static_cast<short>(a);
-            if (p < 0) return kNotApplicable;
-        }
-        if (y + a + 1 > wSIM_CUTOFF_YEAR) return kNotApplicable;
+    const int first = sim.gwMinInitAge;
+    const int last = LastTestedAge(first, sim.gwMaxInitAge, sim.gwYOB);
+    if (first > last) return kNotApplicable;
+    const int noStartAge = ImmediateCessationAge(sim);
+    const double* cell = sim.gdInitProbs + sim.gwRace * sim.giInitRaceStride +
+                         sim.gwSex * sim.giInitSexStride + cohort * sim.giInitCohortStride;
+    UniformReader draws(*sim.gpRNG, kInitiationStream);
+    int a = first;
+    for (; a <= last && a < noStartAge; ++a, ++cell) {
+        const double u = draws.Next();
+        if (*cell >= u) return static_cast<short>(a);
+        if (*cell < 0) return kNotApplicable;
+    }
+    // From here on nobody starts, but the ages are still drawn for.
+    for (; a <= last; ++a, ++cell) {
+        draws.Next();
+        if (*cell < 0) return kNotApplicable;
     }
     return kNotApplicable;
 }
 
 // Returns the age of cessation, or kNotApplicable; may be the initiation age.
 short DrawCessationAge(Smoking_Simulator& sim, int cohort) {
-    const short y = sim.gwYOB;
-    const double* cells = sim.gdCessProbs + sim.gwRace * sim.giCessRaceStride +
-                          sim.gwSex * sim.giCessSexStride + cohort * sim.giCessCohortStride;
-    const int first = sim.gwInitAge > sim.gwMinCessAge ? sim.gwInitAge : sim.gwMinCessAge;
-    for (int c = first; c <= sim.gwMaxCessAge; ++c) {
-        const bool forced = sim.gbImmCessation && y + c >= sim.gwImmCessYear - 1;
-        const double u = sim.gpRNG->getCessationRand();
-        const double q = cells[c - sim.gwMinCessAge];
-        if (q >= u || forced) return static_cast<short>(c);
-        if (q < 0) return kNotApplicable;
-        if (y + c + 1 > wSIM_CUTOFF_YEAR) return kNotApplicable;
+    const int first = std::max<int>(sim.gwInitAge, sim.gwMinCessAge);
+    const int last = LastTestedAge(first, sim.gwMaxCessAge, sim.gwYOB);
+    if (first > last) return kNotApplicable;
+    const int forcedAge = ImmediateCessationAge(sim);
+    const double* cell = sim.gdCessProbs + sim.gwRace * sim.giCessRaceStride +
+                         sim.gwSex * sim.giCessSexStride + cohort * sim.giCessCohortStride +
+                         (first - sim.gwMinCessAge);
+    UniformReader draws(*sim.gpRNG, kCessationStream);
+    for (int c = first; c <= last; ++c, ++cell) {
+        const double u = draws.Next();
+        if (*cell >= u || c >= forcedAge) return static_cast<short>(c);
+        if (*cell < 0) return kNotApplicable;
     }
     return kNotApplicable;
 }

@@ -5,6 +5,7 @@
 #include "engine/person_errors.h"
 #include "engine/smoking_simulator.h"
 #include "platform/console.h"
+#include "rng/uniform_reader.h"
 
 void Smoking_Simulator::Init() {
     static_cast<SimulatorTables&>(*this) = SimulatorTables();
@@ -107,8 +108,7 @@ short Smoking_Simulator::GetMaxYearOfBirth() {
 
 void Smoking_Simulator::OversamplePRNGs() {
     RequireStrategyInstalled(gpRNG);
-    int draws = (gwInitAge == kNotApplicable) ? 20 : 19;
-    for (int i = 0; i < draws; ++i) gpRNG->getIndividualRand();
+    UniformReader(*gpRNG, kIndividualStream).Skip(gwInitAge == kNotApplicable ? 20 : 19);
 }
 
 void Smoking_Simulator::PrintDataShapeSummary() {

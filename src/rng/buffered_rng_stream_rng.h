@@ -42,6 +42,9 @@ class BufferedRngStreamRNG final : public RNG_Strategy {
     std::vector<double> getRNGStateFingerprint() override;
 
   private:
+    // Takes a stream's values from its block without a call per value.
+    friend class UniformReader;
+
     // The block is values[0..block size); the values from `next` to `end` are
     // still to be handed out (none when next == end).
     struct StreamBuffer {

@@ -47,7 +47,7 @@ int CountBelow(const std::vector<double>& S, double u) {
 }
 
 // Random distributions with exact zeros, frequent exact ties (eighths), and now
-// and then a cell without data (-1) or not a number.
+// and then a cell without data (-1), not a number or another odd value.
 std::vector<double> RandomDistribution(std::mt19937& gen, int K) {
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     const bool eighths = uniform(gen) < 0.4;
@@ -60,6 +60,11 @@ std::vector<double> RandomDistribution(std::mt19937& gen, int K) {
     for (double& p : d) p = total > 0 ? (eighths ? p / 8.0 : p / total) : 0.0;
     if (uniform(gen) < 0.05) d[gen() % K] = kNoData;
     if (uniform(gen) < 0.02) d[gen() % K] = std::nan("");
+    // A subnormal probability (its reciprocal weight is infinite), an infinite
+    // one and a negative zero.
+    if (uniform(gen) < 0.03) d[gen() % K] = 1e-310;
+    if (uniform(gen) < 0.01) d[gen() % K] = HUGE_VAL;
+    if (uniform(gen) < 0.02) d[gen() % K] = -0.0;
     return d;
 }
 

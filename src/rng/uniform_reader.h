@@ -1,0 +1,83 @@
+// Reads one named stream of a strategy, value after value, for a loop that takes
+// many draws of that stream in a row. On a buffered RngStream strategy the values
+// come straight from the stream's block, inline, without a call per value; on
+// any other strategy every value is one call of the strategy's draw operation.
+// Either way a reader hands out exactly what the draw operation would, in order.
+//
+// While a reader of a stream is alive nothing else may draw from that stream
+// (the reader holds the block position and gives it back when it goes).
+#ifndef VELMORA_RNG_UNIFORM_READER_H
+#define VELMORA_RNG_UNIFORM_READER_H
+
+#include <typeinfo>
+
+#include "rng/buffered_rng_stream_rng.h"
+#include "rng/named_stream.h"
+#include "rng/rng_strategy.h"
+
+class UniformReader {
+  public:
+    UniformReader(RNG_Strategy& strategy, NamedStream which) : strategy_(&strategy) {
+        // The buffered strategy is final, so the type test is exact.
+        if (typeid(strategy) == typeid(BufferedRngStreamRNG)) {
+            buffer_ = &static_cast<BufferedRngStreamRNG&>(strategy).buffers_[which];
+            next_ = buffer_->next;
+            end_ = buffer_->end;
+        } else {
+            draw_ = DrawOperation(which);
+        }
+    }
+    ~UniformReader() {
+        if (buffer_ != nullptr) buffer_->next = next_;
+    }
+    UniformReader(const UniformReader&) = delete;
+    UniformReader& operator=(const UniformReader&) = delete;
+
+    double Next() {
+        if (next_ != end_) return *next_++;
+        return NextOutOfBlock();
+    }
+
+    // Takes `count` values and discards them.
+    void Skip(int count) {
+        if (end_ - next_ >= count) {
+            next_ += count;
+            return;
+        }
+        for (int i = 0; i < count; ++i) Next();
+    }
+
+  private:
+    using Draw = double (RNG_Strategy::*)();
+
+    static Draw DrawOperation(NamedStream which) {
+        switch (which) {
+            case kInitiationStream:
+                return &RNG_Strategy::getInitiationRand;
+            case kCessationStream:
+                return &RNG_Strategy::getCessationRand;
+            case kMortalityStream:
+                return &RNG_Strategy::getMortalityRand;
+            default:
+                return &RNG_Strategy::getIndividualRand;
+        }
+    }
+
+    // A drawn-out block is refilled; any other strategy is asked for the value.
+    [[gnu::noinline]] double NextOutOfBlock() {
+        if (buffer_ == nullptr) return (strategy_->*draw_)();
+        buffer_->next = next_;
+        const double value = static_cast<BufferedRngStreamRNG*>(strategy_)->Refill(*buffer_);
+        next_ = buffer_->next;
+        end_ = buffer_->end;
+        return value;
+    }
+
+    RNG_Strategy* strategy_;
+    BufferedRngStreamRNG::StreamBuffer* buffer_ = nullptr;
+    Draw draw_ = nullptr;
+    const double* next_ = nullptr;
+    const double* end_ = nullptr;
+};
+
+#endif
