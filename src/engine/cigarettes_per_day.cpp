@@ -22,14 +22,10 @@ double CigarettesForCategory(int category) {
 // Per-thread scratch, grown to the largest size seen and kept for the life of
 // the thread, so persons after the first allocate nothing.
 struct CpdScratch {
-    std::vector<int> categories;     // one per CPD age
-    std::vector<double> columnLeft;  // one per category
+    std::vector<int> categories;  // one per CPD age
 
-    void Size(int numAges, int numCategories) {
+    void Size(int numAges) {
         if (categories.size() < static_cast<std::size_t>(numAges)) categories.resize(numAges);
-        if (columnLeft.size() < static_cast<std::size_t>(numCategories)) {
-            columnLeft.resize(numCategories);
-        }
     }
 };
 
@@ -57,7 +53,7 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
                                GENERAL_ERROR);
         }
         CpdScratch& scratch = ThreadScratch();
-        scratch.Size(numAges, numCategories);
+        scratch.Size(numAges);
         if (gwInitAge == kNotApplicable) {
             throw SimException("Error",
                                "CalcCigarettesPerDay should not be called for \nindividuals "
@@ -85,7 +81,7 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
                 const double u = draws.Next();
                 thisYear += numCategories;
                 int c = cpd::SwitchCategory(thisYear - numCategories, thisYear, numCategories,
-                                            previous, u, scratch.columnLeft.data());
+                                            previous, u);
                 if (c >= numCategories) c = numCategories - 1;
                 categories[i] = c;
                 previous = c;

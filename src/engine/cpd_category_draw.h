@@ -24,52 +24,54 @@ inline int MarginalCategory(const double* dist, int numCategories, double u) {
 // and its column still have, never negative) and counts the categories whose
 // cumulative probability given last year's category lies strictly below u.
 //
-// Only the rows up to last year's category are needed, so the coupling keeps
-// one running remainder per row and per column (`columnLeft`, numCategories
-// entries of scratch) instead of the whole matrix; each remainder is reduced
-// cell by cell in the same order as summing the matrix would, so the sums are
-// bit for bit those of the full matrix. A negative or NaN cell becomes 0 in a
-// form the compiler makes branch-free; it may turn a -0 cell into +0, which no
-// comparison can tell apart.
-//
-// The coupling skips only cells the rule fills with +0, which leave every
-// remainder and sum as they are: the rest of a row with nothing left (zero,
-// negative or NaN), and columns with nothing left (zero or negative; a NaN
-// column still takes a row's remainder).
+// Only the rows up to last year's category are needed, and of those only the
+// cells the rule does not fill with +0 (a +0 cell changes no remainder and no
+// sum). Such cells form a staircase: a row gives to the first column that still
+// has something left until the row or the column runs out. So the coupling
+// keeps one open column with its remainder; the columns before it have nothing
+// left (zero or negative) and the ones after it are untouched. Each remainder is
+// reduced cell by cell in the same order as filling the whole matrix would, so
+// the sums are bit for bit those of the full matrix. A row with nothing left is
+// zero, negative or NaN; a NaN column still takes a row's remainder. A negative
+// or NaN cell becomes 0 in a form the compiler makes branch-free; it may turn a
+// -0 cell into +0, which no comparison can tell apart.
 inline int SwitchCategory(const double* lastYear, const double* thisYear, int numCategories,
-                          int lastCategory, double u, double* columnLeft) {
+                          int lastCategory, double u) {
     const double given = lastYear[lastCategory];
     const double weight = (given != 0.0) ? 1.0 / given : 0.0;
-    for (int k = 0; k < numCategories; ++k) columnLeft[k] = thisYear[k];
-    int open = 0;  // the columns before it have nothing left
-    for (int j = 0; j < lastCategory; ++j) {
+    // An infinite weight (from a subnormal probability) or a NaN one makes
+    // every sum infinite or NaN, never below u: a +0 cell times it is NaN, and
+    // a positive cell needs a positive probability, so an infinity is +inf.
+    if (!std::isfinite(weight)) return 0;
+
+    int open = 0;
+    double openLeft = thisYear[0];
+    for (int j = 0; j < lastCategory && open < numCategories; ++j) {
         double rowLeft = lastYear[j];
-        for (int k = open; k < numCategories && rowLeft > 0.0; ++k) {
-            double cell = std::min(rowLeft, columnLeft[k]);
+        while (rowLeft > 0.0) {
+            double cell = std::min(rowLeft, openLeft);
             cell = cell > 0.0 ? cell : 0.0;
             rowLeft = rowLeft - cell;
-            columnLeft[k] = columnLeft[k] - cell;
+            openLeft = openLeft - cell;
+            if (openLeft <= 0.0) {
+                if (++open == numCategories) break;
+                openLeft = thisYear[open];
+            }
         }
-        while (open < numCategories && columnLeft[open] <= 0.0) ++open;
     }
-    // A +0 cell adds 0 × weight to the sum, which keeps it only while the
-    // weight is finite (an infinite one, from a subnormal probability, makes it NaN).
-    const bool zeroCellsKeepSum = std::isfinite(weight);
+
+    // Last year's row: +0 cells in the columns with nothing left, which keep
+    // the sum at 0; once the row runs out, +0 cells that keep the sum.
     double rowLeft = given;
     double cumulative = 0.0;
-    int below = 0;
-    int k = 0;
-    if (zeroCellsKeepSum) {
-        below = open * (cumulative < u);
-        k = open;
-    }
-    for (; k < numCategories; ++k) {
-        double cell = std::min(rowLeft, columnLeft[k]);
+    int below = open * (cumulative < u);
+    for (int k = open; k < numCategories; ++k) {
+        double cell = std::min(rowLeft, k == open ? openLeft : thisYear[k]);
         cell = cell > 0.0 ? cell : 0.0;
         rowLeft = rowLeft - cell;
         cumulative = cumulative + cell * weight;
         below += cumulative < u;
-        if (zeroCellsKeepSum && !(rowLeft > 0.0)) {
+        if (!(rowLeft > 0.0)) {
             below += (numCategories - 1 - k) * (cumulative < u);
             break;
         }

@@ -62,7 +62,7 @@ std::vector<double> RandomDistribution(std::mt19937& gen, int K) {
     if (uniform(gen) < 0.02) d[gen() % K] = std::nan("");
     // A subnormal probability (its reciprocal weight is infinite), an infinite
     // one and a negative zero.
-    if (uniform(gen) < 0.03) d[gen() % K] = 1e-310;
+    if (uniform(gen) < 0.03) d[gen() % K] = uniform(gen) < 0.5 ? 1e-310 : -1e-310;
     if (uniform(gen) < 0.01) d[gen() % K] = HUGE_VAL;
     if (uniform(gen) < 0.02) d[gen() % K] = -0.0;
     return d;
@@ -70,7 +70,6 @@ std::vector<double> RandomDistribution(std::mt19937& gen, int K) {
 
 TEST(CpdCategoryDraw, SwitchMatchesTheFullCouplingBitForBit) {
     std::mt19937 gen(20240611u);
-    std::vector<double> columnLeft(8);
     for (int trial = 0; trial < 3000; ++trial) {
         const int K = 1 + trial % 7;
         const auto a = RandomDistribution(gen, K);
@@ -84,8 +83,7 @@ TEST(CpdCategoryDraw, SwitchMatchesTheFullCouplingBitForBit) {
                 probes.push_back(std::nextafter(s, -2.0));
             }
             for (double u : probes) {
-                ASSERT_EQ(cpd::SwitchCategory(a.data(), b.data(), K, prev, u, columnLeft.data()),
-                          CountBelow(S, u))
+                ASSERT_EQ(cpd::SwitchCategory(a.data(), b.data(), K, prev, u), CountBelow(S, u))
                     << "trial " << trial << " prev " << prev << " u " << u;
             }
         }
@@ -93,7 +91,6 @@ TEST(CpdCategoryDraw, SwitchMatchesTheFullCouplingBitForBit) {
 }
 
 TEST(CpdCategoryDraw, ExamplesOfBothDraws) {
-    std::vector<double> left(5);
     const double uniform[] = {0.2, 0.2, 0.2, 0.2, 0.2};
     const double certain0[] = {1, 0, 0, 0, 0};
     const double half01[] = {0.5, 0.5, 0, 0, 0};
@@ -104,17 +101,17 @@ TEST(CpdCategoryDraw, ExamplesOfBothDraws) {
     EXPECT_EQ(cpd::MarginalCategory(uniform, 5, 0.2), 0);
     EXPECT_EQ(cpd::MarginalCategory(noData, 5, 0.5), 5);
     // Everybody in category 0 last year splits half and half.
-    EXPECT_EQ(cpd::SwitchCategory(certain0, half01, 5, 0, 0.4, left.data()), 0);
-    EXPECT_EQ(cpd::SwitchCategory(certain0, half01, 5, 0, 0.6, left.data()), 1);
+    EXPECT_EQ(cpd::SwitchCategory(certain0, half01, 5, 0, 0.4), 0);
+    EXPECT_EQ(cpd::SwitchCategory(certain0, half01, 5, 0, 0.6), 1);
     // Identical years keep last year's category.
     for (int prev = 0; prev < 5; ++prev) {
-        EXPECT_EQ(cpd::SwitchCategory(uniform, uniform, 5, prev, 0.999, left.data()), prev);
-        EXPECT_EQ(cpd::SwitchCategory(uniform, uniform, 5, prev, 1e-9, left.data()), prev);
+        EXPECT_EQ(cpd::SwitchCategory(uniform, uniform, 5, prev, 0.999), prev);
+        EXPECT_EQ(cpd::SwitchCategory(uniform, uniform, 5, prev, 1e-9), prev);
     }
     // A last-year category without probability gives all-zero sums.
-    EXPECT_EQ(cpd::SwitchCategory(zeroAt4, uniform, 5, 4, 1e-300, left.data()), 5);
-    EXPECT_EQ(cpd::SwitchCategory(zeroAt4, uniform, 5, 4, 0.0, left.data()), 0);
-    EXPECT_EQ(cpd::SwitchCategory(noData, uniform, 5, 4, 0.5, left.data()), 5);
+    EXPECT_EQ(cpd::SwitchCategory(zeroAt4, uniform, 5, 4, 1e-300), 5);
+    EXPECT_EQ(cpd::SwitchCategory(zeroAt4, uniform, 5, 4, 0.0), 0);
+    EXPECT_EQ(cpd::SwitchCategory(noData, uniform, 5, 4, 0.5), 5);
 }
 
 // Born 1950, race 0, sex 0; default table shape (CPD ages 10-99, five categories).
