@@ -12,6 +12,11 @@ namespace {
 constexpr int kNeverSmokerValue = 0;
 constexpr int kCurrentSmokerValue = 1;
 
+// Bounds a product of risks up to a few roundings, with room to spare: relative
+// for normal numbers, absolute for subnormal ones.
+constexpr double kRoundingMargin = 1.0 + 0x1p-40;
+constexpr double kSmallestMargin = 0x1p-1000;
+
 // pow(years, 1.08) for the years since quitting that a life can span, taken
 // from the C library once; other years are computed when they occur.
 constexpr int kTabulatedYears = 128;
@@ -68,11 +73,20 @@ short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge
             double coef = 0.00102 * gdAvgCPD;
             coef = coef - 0.1711;
             coef = coef + gwCessAge * 0.00171;
+            const bool decays = coef <= 0.0 && std::isfinite(coef);
             for (; a < tableEnd; ++a, row += kMortValuesPerRow) {
                 const double u = draws.Next();
                 const double n = row[kNeverSmokerValue];
                 const double k = row[kCurrentSmokerValue];
-                const double t = YearsSinceQuitPower(static_cast<short>(a - gwCessAge));
+                const short years = static_cast<short>(a - gwCessAge);
+                // With a decaying excess (factor in [0, 1]) and risks n, k >= 0 the
+                // risk lies in [0, max(n, k)] up to three roundings, so a uniform
+                // clearly above max(n, k) survives the age without the exp.
+                if (decays && years >= 0 && n >= 0.0 && k >= 0.0 &&
+                    u > std::max(n, k) * kRoundingMargin + kSmallestMargin) {
+                    continue;
+                }
+                const double t = YearsSinceQuitPower(years);
                 const double f = std::exp(t * coef);
                 const double m = (k - n) * f + n;
                 if (m >= u) return static_cast<short>(a);

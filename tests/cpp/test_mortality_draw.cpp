@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 #include "engine/smoking_simulator.h"
 #include "output_capture.h"
@@ -108,6 +109,46 @@ TEST_F(MortalityDraw, AFormerSmokersRiskDecaysBitForBit) {
         rng_->Script(ScriptedRNG::kMortality, survived, 1.0)
             .Script(ScriptedRNG::kMortality, {std::nextafter(m, 1.0), 0.0});
         EXPECT_EQ(Draw(c.cessAge, 100, FORMER_SMOKER), c.age + 1);
+    }
+}
+
+// Whatever the risks (equal, zero, subnormal, without data, NaN), the years
+// since quitting and the decay, one former-smoker age ends as the risk computed
+// in full says: death when it reaches the uniform, no data when negative.
+TEST_F(MortalityDraw, AFormerSmokersAgeEndsAsTheFullRiskSays) {
+    std::mt19937 gen(7031u);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double odd[] = {0.0, 1e-310, 0.5, 1.0, kNoData, std::nan("")};
+    const short age = 60;
+    for (int trial = 0; trial < 2000; ++trial) {
+        const double n = unit(gen) < 0.2 ? odd[gen() % 6] : unit(gen) * 0.3;
+        const double k = unit(gen) < 0.2 ? (unit(gen) < 0.5 ? n : odd[gen() % 6]) : unit(gen) * 0.3;
+        sim_->gwCessAge = static_cast<short>(20 + gen() % 41);
+        // Heavy smoking with a late quit gives a growing excess.
+        sim_->gdAvgCPD = unit(gen) < 0.1 ? 60.0 + unit(gen) * 40.0 : unit(gen) * 40.0;
+        tables_->Mortality(age, n, k);
+        double coef = 0.00102 * sim_->gdAvgCPD;
+        coef = coef - 0.1711;
+        coef = coef + sim_->gwCessAge * 0.00171;
+        const double t = std::pow(static_cast<double>(age - sim_->gwCessAge), 1.08);
+        const double m = (k - n) * std::exp(t * coef) + n;
+        const double bigger = std::max(n, k);
+        const double probes[] = {unit(gen),
+                                 m,
+                                 std::nextafter(m, 2.0),
+                                 std::nextafter(m, -2.0),
+                                 bigger,
+                                 std::nextafter(bigger, 2.0),
+                                 1.0,
+                                 0.0};
+        for (const double u : probes) {
+            if (!(u >= 0.0 && u <= 1.0)) continue;
+            SCOPED_TRACE(testing::Message() << "n " << n << " k " << k << " u " << u);
+            rng_->Script(ScriptedRNG::kMortality, {u});
+            const short died = Draw(age, age + 1, FORMER_SMOKER);
+            EXPECT_EQ(died, m >= u ? age : kNotApplicable);
+            EXPECT_EQ(missing_, !(m >= u) && m < 0);
+        }
     }
 }
 
