@@ -1,5 +1,6 @@
 // Cost of one uniform from each generator, and from the buffered strategy as the
-// engine calls it (through an RNG_Strategy pointer); block refills and buffered
+// engine calls it (through an RNG_Strategy pointer, and through a reader, as the
+// person loop takes its draws); block refills and buffered
 // draws on each vector kernel (kernels this processor lacks are reported as
 // skipped).
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "rng/rng_strategy.h"
 #include "rng/rng_stream.h"
 #include "rng/rng_stream_rng.h"
+#include "rng/uniform_reader.h"
 
 namespace {
 
@@ -86,6 +88,18 @@ void BM_BufferedDrawKernel(benchmark::State& state, mrg32k3a::LaneKernel kernel)
 BENCHMARK_CAPTURE(BM_BufferedDrawKernel, portable, mrg32k3a::LaneKernel::Portable);
 BENCHMARK_CAPTURE(BM_BufferedDrawKernel, avx2, mrg32k3a::LaneKernel::Avx2);
 BENCHMARK_CAPTURE(BM_BufferedDrawKernel, avx512, mrg32k3a::LaneKernel::Avx512);
+
+// The buffered mortality draws as the person loop takes them: a run of one
+// stream through a reader, inline, without a call per value.
+void BM_ReaderOneStream(benchmark::State& state) {
+    std::unique_ptr<RNG_Strategy> owner = MakeStrategy(true);
+    RNG_Strategy* strategy = owner.get();
+    benchmark::DoNotOptimize(strategy);
+    UniformReader draws(*strategy, kMortalityStream);
+    for (auto _ : state) benchmark::DoNotOptimize(draws.Next());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReaderOneStream);
 
 // The four streams in turn; time per iteration covers four uniforms.
 void BM_StrategyFourStreams(benchmark::State& state) {
