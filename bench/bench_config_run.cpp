@@ -1,13 +1,17 @@
 // Configuration-file run of one million repeated persons on one and on two worker
-// threads with the same segments: persons per second and output bytes per second.
+// threads with the same segments: persons per second and output bytes per second,
+// and the speed-up of two threads over one.
 // Also a plan of far more segments than persons (3000 persons in 32767 segments on
 // two threads), whose set-up once grew with the square of the segment count, with
 // the process's peak resident memory after it.
 // Uses the default tables when present, the random test fixture otherwise.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <stdlib.h>
@@ -31,17 +35,17 @@ void QuietWrite(platform::Stream, const char*, std::size_t) {}
 void QuietFlush(platform::Stream) {}
 void QuietWarn(const char*) {}
 
-// Runs REPEAT persons in NUM_SEGMENTS segments on NUM_THREADS threads, as given
-// by the benchmark's three arguments.
-void BM_ConfigRun(benchmark::State& state) {
-    const long persons = static_cast<long>(state.range(0));
-    const long segments = static_cast<long>(state.range(1));
-    const int threads = static_cast<int>(state.range(2));
-    const std::string tables = TablesFolder();
+std::string NewTempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vlm_bench_XXXXXX").string();
-    const std::string dir = mkdtemp(&pattern[0]);
-    const std::string config = dir + "/run.cfg";
-    const std::string output = dir + "/out.txt";
+    return mkdtemp(&pattern[0]);
+}
+
+// A configuration file in `dir` for REPEAT persons in NUM_SEGMENTS segments on
+// NUM_THREADS threads, writing `output`.
+std::string WriteConfig(const std::string& dir, const std::string& name, const std::string& output,
+                        long persons, long segments, int threads) {
+    const std::string tables = TablesFolder();
+    const std::string config = dir + "/" + name;
     std::ofstream(config) << "INIT_PROB=" << tables << "/smok/initiation.csv\nCESS_PROB=" << tables
                           << "/smok/cessation.csv\nMORTALITY_PROB=" << tables
                           << "/mort/acm.csv\nCPD_DATA=" << tables
@@ -49,6 +53,19 @@ void BM_ConfigRun(benchmark::State& state) {
                           << "/err.txt\nRACE=0\nSEX=0\n"
                           << "YOB=1950\nREPEAT=" << persons << "\nNUM_SEGMENTS=" << segments
                           << "\nNUM_THREADS=" << threads << "\n";
+    return config;
+}
+
+// Runs REPEAT persons in NUM_SEGMENTS segments on NUM_THREADS threads, as given
+// by the benchmark's three arguments.
+void BM_ConfigRun(benchmark::State& state) {
+    const long persons = static_cast<long>(state.range(0));
+    const long segments = static_cast<long>(state.range(1));
+    const int threads = static_cast<int>(state.range(2));
+    const std::string tables = TablesFolder();
+    const std::string dir = NewTempFolder();
+    const std::string output = dir + "/out.txt";
+    const std::string config = WriteConfig(dir, "run.cfg", output, persons, segments, threads);
     platform::InstallHooks({&QuietWrite, &QuietFlush, &QuietWarn, false});
     double bytes = 0;
     for (auto _ : state) {
@@ -77,6 +94,59 @@ BENCHMARK(BM_ConfigRun)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The results from the run information's closing tag on (the tags before it
+// name the thread count).
+std::string ResultsOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t start = text.find("<RUN>");
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+// Seconds of one configuration run.
+double TimedRun(const std::string& config) {
+    const auto start = std::chrono::steady_clock::now();
+    const int status = RunWebVersion(config.c_str());
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return status == 0 ? elapsed.count() : -1.0;
+}
+
+// The speed-up of two threads over one on the same segments: one-thread and
+// two-thread runs in turn, the fastest of each, with the load averages of the
+// machine (two threads can only show their speed-up on two idle cores). The
+// results of both runs must be the same bytes.
+void BM_TwoThreadSpeedup(benchmark::State& state) {
+    const std::string dir = NewTempFolder();
+    const std::string one = WriteConfig(dir, "one.cfg", dir + "/one.txt", kPersons, kSegments, 1);
+    const std::string two = WriteConfig(dir, "two.cfg", dir + "/two.txt", kPersons, kSegments, 2);
+    platform::InstallHooks({&QuietWrite, &QuietFlush, &QuietWarn, false});
+    double best[2] = {1e300, 1e300};
+    double loadBefore[3] = {0, 0, 0};
+    getloadavg(loadBefore, 3);
+    bool same = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 3; ++turn) {
+            const double t1 = TimedRun(one);
+            const double t2 = TimedRun(two);
+            if (t1 < 0 || t2 < 0) state.SkipWithError("the run failed");
+            best[0] = std::min(best[0], t1);
+            best[1] = std::min(best[1], t2);
+            same = same && ResultsOf(dir + "/one.txt") == ResultsOf(dir + "/two.txt");
+        }
+    }
+    double loadAfter[3] = {0, 0, 0};
+    getloadavg(loadAfter, 3);
+    platform::ResetHooks();
+    std::filesystem::remove_all(dir);
+    if (!same) state.SkipWithError("one and two threads wrote different results");
+    state.counters["one_thread_s"] = best[0];
+    state.counters["two_threads_s"] = best[1];
+    state.counters["speedup"] = best[0] / best[1];
+    state.counters["load1_before"] = loadBefore[0];
+    state.counters["load1_after"] = loadAfter[0];
+}
+BENCHMARK(BM_TwoThreadSpeedup)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_ConfigRun)
     ->ArgNames({"persons", "segments", "threads"})

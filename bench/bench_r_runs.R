@@ -21,9 +21,11 @@ script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)
 source(file.path(dirname(script), "bench_r_helpers.R"))
 
 # R's own generator for the same number of uniforms, in blocks of a million so
-# that the time is drawing, not allocating one huge vector.
+# that the time is drawing, not allocating one huge vector. The generator is
+# L'Ecuyer-CMRG, the one R shares with the engine's streams.
 time_runif <- function(count) {
   block <- 1e6
+  RNGkind("L'Ecuyer-CMRG")
   system.time({
     for (i in seq_len(count %/% block)) runif(block)
     runif(count %% block)
@@ -90,17 +92,31 @@ if (length(args) == 4 && args[[1]] == "--case") {
 sizes <- if (length(args) > 0) as.integer(args) else c(100000L, 1000000L)
 rscript <- file.path(R.home("bin"), "Rscript")
 cat("Tables:", engine()$input_data_folder, "\n")
-cat(sprintf("%-21s %8s %-7s %8s %11s %9s %9s %9s %9s %9s\n", "method", "persons", "format",
+cat(sprintf("%-21s %8s %-7s %8s %11s %9s %9s %9s %9s %9s %7s\n", "method", "persons", "format",
             "seconds", "persons/s", "R heap MB", "RSS MB", "peak MB", "unif/pers",
-            "runif s"))
+            "runif s", "/runif"))
+seconds <- list()
 for (n in sizes) {
   for (method in c("FixedValues", "DataFrame")) {
     for (format in c("none", "sparse", "legacy")) {
       line <- system2(rscript, c(script, "--case", method, n, format), stdout = TRUE)
       fields <- strsplit(tail(line, 1), "\t", fixed = TRUE)[[1]]
-      cat(sprintf("%-21s %8s %-7s %8s %11s %9s %9s %9s %9s %9s\n",
+      seconds[[paste(method, n, format)]] <- as.numeric(fields[4])
+      cat(sprintf("%-21s %8s %-7s %8s %11s %9s %9s %9s %9s %9s %7.3f\n",
                   paste0("runSimFrom", fields[1]), fields[2], fields[3], fields[4], fields[5],
-                  fields[6], fields[7], fields[8], fields[9], fields[10]))
+                  fields[6], fields[7], fields[8], fields[9], fields[10],
+                  as.numeric(fields[4]) / as.numeric(fields[10])))
     }
+  }
+}
+# The figures to watch: the run against runif for the same uniforms (the
+# "/runif" column above) and the cost of the texts against none.
+cat("\nCPD texts against none (seconds / seconds):\n")
+for (n in sizes) {
+  for (method in c("FixedValues", "DataFrame")) {
+    none <- seconds[[paste(method, n, "none")]]
+    cat(sprintf("  runSimFrom%-12s %8d  sparse %.3f  legacy %.3f\n", method, n,
+                seconds[[paste(method, n, "sparse")]] / none,
+                seconds[[paste(method, n, "legacy")]] / none))
   }
 }

@@ -167,7 +167,43 @@ long ToLong(const char* text) {
     return value;
 }
 
-double ToDouble(const char* text) { return std::strtod(text, nullptr); }
+// A plain decimal of at most 15 significant digits and 22 decimals (what tables
+// hold) is its digits over a power of ten: two exact doubles, so the one
+// division rounds as strtod does. Anything else (signs of an exponent, hex,
+// spaces, words) is left to strtod.
+double ToDouble(const char* text) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int kMaxDigits = 15;
+    constexpr int kMaxDecimals = 22;
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    unsigned long long digits = 0;
+    int significant = 0;
+    int decimals = 0;
+    bool anyDigit = false;
+    bool inFraction = false;
+    for (;; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            anyDigit = true;
+            if (digits != 0 || *p != '0') ++significant;
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+            if (inFraction) ++decimals;
+            if (significant > kMaxDigits || decimals > kMaxDecimals) break;
+        } else if (*p == '.' && !inFraction) {
+            inFraction = true;
+        } else {
+            break;
+        }
+    }
+    const bool plain = anyDigit && significant <= kMaxDigits && decimals <= kMaxDecimals &&
+                       *p != 'e' && *p != 'E' && *p != 'x' && *p != 'X';
+    if (!plain) return std::strtod(text, nullptr);
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
+    return negative ? -magnitude : magnitude;
+}
 
 char* ReadCsvHeader(TableFile& file) {
     if (!file.ReadLine()) {
