@@ -1,5 +1,6 @@
 // Cigarettes per day at each smoking age: one category draw per CPD age from the
 // first smoking year on, turned into cigarettes through the category table.
+#include <algorithm>
 #include <vector>
 
 #include "engine/cpd_category_draw.h"
@@ -65,6 +66,13 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
         const double* dist = gdCPDProbs + gwRace * giCPDRaceStride + gwSex * giCPDSexStride +
                              cohort * giCPDCohortStride;
 
+        const bool quit = gwCessAge != kNotApplicable;
+        const int last = quit ? gwCessAge : kLastListedAge;
+        // Only the categories of listed smoking years are read (ages outside the
+        // CPD table take the nearest CPD age's): a draw for every later CPD age is
+        // still taken, but its category is never needed.
+        const int lastNeeded = std::min(numAges - 1, std::max(0, last - giMinCPDAge));
+
         // The first CPD age drawn is the first smoking year, or the first CPD age
         // when the CPD table starts above the initiation age; either way it has no
         // previous category and is drawn from its own distribution.
@@ -77,7 +85,7 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
             int previous = cpd::MarginalCategory(thisYear, numCategories, draws.Next());
             if (previous >= numCategories) previous = numCategories - 1;
             categories[firstDrawn] = previous;
-            for (int i = firstDrawn + 1; i < numAges; ++i) {
+            for (int i = firstDrawn + 1; i <= lastNeeded; ++i) {
                 const double u = draws.Next();
                 thisYear += numCategories;
                 int c = cpd::SwitchCategory(thisYear - numCategories, thisYear, numCategories,
@@ -86,18 +94,16 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
                 categories[i] = c;
                 previous = c;
             }
+            draws.Skip(numAges - 1 - std::max(firstDrawn, lastNeeded));
         }
 
-        const bool quit = gwCessAge != kNotApplicable;
         const short smokingYears =
             quit ? static_cast<short>(gwCessAge + 1 - gwInitAge)
                  : static_cast<short>(wSIM_CUTOFF_YEAR + 1 - gwYOB - gwInitAge);
         gpCPDByAge = gdCPDByAge;
 
-        // Ages outside the CPD table take the nearest CPD age's category. Only
-        // the first 100 smoking years have an entry, but every year counts in
-        // the average; entries of smoking years not listed are marked unfilled.
-        const int last = quit ? gwCessAge : kLastListedAge;
+        // Only the first 100 smoking years have an entry, but every year counts
+        // in the average; entries of smoking years not listed are marked unfilled.
         double total = 0.0;
         int filled = 0;
         for (int x = gwInitAge; x <= last; ++x) {
