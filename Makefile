@@ -44,8 +44,10 @@ kestrune:
 cpp-test: cpp
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-bench: cpp
+# The C++ benchmarks, then the R runs against runif at a million persons.
+bench: cpp r-install
 	tools/run-benchmarks.sh $(BUILD_DIR)
+	$(RSCRIPT) bench/bench_r_runs.R 1000000
 
 # The package tarball, built from a copy of the sources (see .Rbuildignore).
 r-build:
