@@ -13,10 +13,6 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
   # Every person column is known here, so only the names are checked.
   group <- .vlm_check_group(group, data.frame(race = 0L, sex = 0L, birth_cohort = 0L))
   windows <- .vlm_age_windows(age_groups)
-  if (is.null(segments) && nrow(persons) > 1L && future::nbrOfWorkers() > 1) {
-    message("One segment per person: on the workers of the future plan each segment is a ",
-            "job that loads the tables; give segments for fewer, larger jobs")
-  }
   segments <- .vlm_compare_segments(list(base, scenario), segments, nrow(persons))
   if (!identical(base$rng_strategy, scenario$rng_strategy) ||
       !identical(base$get_current_seeds(), scenario$get_current_seeds())) {
@@ -74,7 +70,8 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
 
 # Counts of one run of a copy of `vlm` with the comparison's segments, no
 # output file and no cigarettes per day. With a future plan of several workers
-# the segments run through vlm_run_future() and are counted where they ran;
+# the segments run as vlm_run_future() runs them, a chunk of consecutive
+# segments in one engine run per job, and each chunk is counted where it ran;
 # otherwise the copy runs them one after another here. The histories are the
 # same either way.
 .vlm_paired_counts <- function(vlm, persons, segments, grid, group, windows) {
@@ -89,8 +86,9 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
                       `[`, 1L)
   count <- .vlm_counter(constants, grid, group, windows)
   if (future::nbrOfWorkers() > 1) {
-    return(vlm_run_future(engine, persons, segments = segments, summarise = count,
-                          combine = .vlm_add_counts))
+    return(.vlm_future_population(engine, persons, segments, summarise = count,
+                                  combine = .vlm_add_counts, attach_run_info = FALSE,
+                                  original_config = NULL, each_segment = FALSE))
   }
   count(engine$runSimFromDataFrame(persons))
 }

@@ -1,10 +1,21 @@
-# Runs whose segments go wherever the user's future::plan() sends them: each
-# segment runs in a fresh engine built from the object's configuration list,
-# with its seed moved on to the substreams the one-machine run gives it, so the
-# histories are those of that run with the same number of segments.
+# Runs whose segments go wherever the user's future::plan() sends them: the
+# segments are grouped into chunks (R/future_chunks.R), and each chunk runs in
+# a fresh engine built from the object's configuration list, with its seed
+# moved on to the substreams the one-machine run gives the chunk's first
+# segment, so the histories are those of that run with the same number of
+# segments.
 
 vlm_run_future <- function(vlm, persons, segments = NULL, summarise = NULL, combine = NULL,
                            attach_run_info = FALSE, original_config = NULL) {
+  .vlm_future_population(vlm, persons, segments, summarise, combine, attach_run_info,
+                         original_config)
+}
+
+# The population run; `each_segment = FALSE` summarises each engine run of a
+# chunk as a whole instead of each segment, for summaries that add over any
+# split of the persons.
+.vlm_future_population <- function(vlm, persons, segments, summarise, combine, attach_run_info,
+                                   original_config, each_segment = TRUE) {
   .vlm_check_run_arguments(vlm, summarise, combine, attach_run_info, original_config)
   if (!is.data.frame(persons)) persons <- as.data.frame(persons)
   n <- nrow(persons)
@@ -15,10 +26,11 @@ vlm_run_future <- function(vlm, persons, segments = NULL, summarise = NULL, comb
   person_columns <- c("race", "sex", "birth_cohort")
   codes <- lapply(persons[person_columns], as.integer)
   varying <- person_columns[!vapply(codes, .vlm_all_equal, logical(1))]
-  jobs <- .vlm_segment_jobs(vlm, n, S, function(rows) {
-    list(persons = .vlm_frame(lapply(persons[person_columns], `[`, rows), length(rows)))
+  jobs <- .vlm_chunk_jobs(vlm, n, S, .vlm_chunk_count(min(S, n)), function(offset, count) {
+    rows <- offset + seq_len(count)
+    list(persons = .vlm_frame(lapply(codes, `[`, rows), count))
   })
-  result <- .vlm_dispatch(vlm, jobs, S, varying, summarise, combine)
+  result <- .vlm_dispatch(vlm, jobs, S, varying, summarise, combine, each_segment)
   if (is.null(summarise)) result <- .vlm_histories_frame(codes[varying], result)
   if (!attach_run_info) return(result)
   cohort <- if ("birth_cohort" %in% varying) NULL else codes$birth_cohort[1]
@@ -31,32 +43,34 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
                                  original_config = NULL) {
   .vlm_check_run_arguments(vlm, summarise, combine, attach_run_info, original_config)
   n <- .vlm_whole_value(n, "n", -2147483647, 2147483647)
-  race <- .vlm_whole_value(race, "race", -32768, 32767)
-  sex <- .vlm_whole_value(sex, "sex", -32768, 32767)
-  cohort_year <- .vlm_whole_value(cohort_year, "cohort_year", -32768, 32767)
   if (n < 1L) {
     stop(sprintf("Requested repeat value %d is invalid. repeat must be >= 1.", n), call. = FALSE)
   }
   S <- .vlm_future_segment_count(vlm, segments, n)
   # The request for one person, on a quiet copy of the engine: the checks of a
-  # fixed-cohort run with their messages, in their order, before any dispatch.
+  # fixed-cohort run with their messages, in their order, on the values as
+  # given, before any dispatch. Values it accepts are codes of the tables.
   .vlm_without_engine_progress(
     .vlm_quiet_engine(vlm$getConfig())$runSimFromFixedValues(1L, race, sex, cohort_year)
   )
   .vlm_announce_segments(vlm, segments, S)
 
   # Only the request travels; workers build their rows.
-  person <- list(race = race, sex = sex, birth_cohort = cohort_year)
-  jobs <- .vlm_segment_jobs(vlm, n, S, function(rows) list(person = person))
+  person <- list(race = as.integer(race), sex = as.integer(sex),
+                 birth_cohort = as.integer(cohort_year))
+  jobs <- .vlm_chunk_jobs(vlm, n, S, .vlm_chunk_count(min(S, n)), function(offset, count) {
+    list(person = person)
+  })
   result <- .vlm_dispatch(vlm, jobs, S, character(), summarise, combine)
   if (is.null(summarise)) result <- .vlm_histories_frame(list(), result)
   if (!attach_run_info) return(result)
   if (is.null(original_config)) {
-    original_config <- list(individuals = n, race = race, sex = sex, cohort_year = cohort_year)
+    original_config <- list(individuals = n, race = person$race, sex = person$sex,
+                            cohort_year = person$birth_cohort)
   }
-  .vlm_future_bundle(vlm, result, S, n, summarised = !is.null(summarise), cohort = cohort_year,
-                     original_config = original_config,
-                     fixed = list(`repeat` = n, race = race, sex = sex))
+  .vlm_future_bundle(vlm, result, S, n, summarised = !is.null(summarise),
+                     cohort = person$birth_cohort, original_config = original_config,
+                     fixed = list(`repeat` = n, race = person$race, sex = person$sex))
 }
 
 # ---- Arguments and the segment count ----
@@ -132,96 +146,120 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
   }
 }
 
-# ---- Segments ----
+# ---- Chunks on the workers ----
 
-# One job per segment that holds persons: its number, first and last row, seed
-# and what `slice(rows)` gives for its rows. Segment k of a run with S
-# segments holds one row more than the others while k < n mod S, and its
-# RngStream seed is the run's seed moved on offset %/% rows calls, as in the
-# one-machine run. A run without persons still sends one empty segment, so
-# that summarise sees its (empty) result.
-.vlm_segment_jobs <- function(vlm, n, S, slice) {
-  per <- n %/% S
-  rest <- n %% S
-  sizes <- rep(c(per + 1, per), c(rest, S - rest))
-  offsets <- cumsum(c(0, sizes))[seq_len(S)]
-  rngstream <- vlm$rng_strategy == "RngStream"
-  seed <- vlm$get_current_seeds()
-  run <- which(sizes > 0)
-  if (length(run) == 0L) run <- 1L
-  lapply(run, function(k) {
-    calls <- if (sizes[k] > 0) offsets[k] %/% sizes[k] else 0
-    job <- slice(seq_len(sizes[k]) + offsets[k])
-    job$segment <- k
-    job$count <- sizes[k]
-    job$first_row <- offsets[k] + 1
-    job$seed <- if (rngstream && calls > 0) vlm_advance_seed(seed, calls) else NULL
-    job
-  })
-}
-
-# Sends the jobs to the plan's workers and returns the combined summaries, or
-# the list of per-segment history columns when there is nothing to summarise.
-.vlm_dispatch <- function(vlm, jobs, S, varying, summarise, combine) {
+# Sends the jobs to the plan's workers, one future each, and returns the
+# combined summaries, or the list of history columns of every engine run when
+# there is nothing to summarise. Progress counts segments.
+.vlm_dispatch <- function(vlm, jobs, S, varying, summarise, combine, each_segment = TRUE) {
   config <- vlm$getConfig()
   config$input_data_folder <- .vlm_absolute_path(config$input_data_folder)
-  progress <- progressr::progressor(steps = length(jobs))
-  run <- .vlm_segment_runner(config, vlm$cpd_format, S, varying, summarise, progress)
+  segments <- sum(vapply(jobs, function(job) {
+    sum(vapply(job, function(run) run$last - run$first + 1, numeric(1)))
+  }, numeric(1)))
+  progress <- progressr::progressor(steps = segments)
+  run <- .vlm_chunk_runner(config, vlm$cpd_format, S, varying, summarise, each_segment,
+                           progress)
   values <- future.apply::future_lapply(jobs, run, future.packages = "Velmora",
-                                        future.seed = FALSE)
+                                        future.seed = FALSE, future.chunk.size = 1)
+  values <- do.call(c, values)
   if (is.null(summarise)) return(values)
   if (is.null(combine)) .vlm_default_combine(values) else combine(values)
 }
 
-# The function each worker applies to its jobs. Its environment holds only what
-# it needs, so that the globals of summarise (variables of the caller's session
-# it refers to) are found and sent along, and nothing else is.
-.vlm_segment_runner <- function(config, cpd_format, segments, varying, summarise, progress) {
+# The function each worker applies to its chunk. Its environment holds only
+# what it needs, so that the globals of summarise (variables of the caller's
+# session it refers to) are found and sent along, and nothing else is.
+.vlm_chunk_runner <- function(config, cpd_format, segments, varying, summarise, each_segment,
+                              progress) {
   force(config)
   force(cpd_format)
   force(segments)
   force(varying)
   force(summarise)
+  force(each_segment)
   force(progress)
   function(job) {
-    .vlm_run_segment(job, config, cpd_format, segments, varying, summarise, progress)
+    do.call(c, lapply(job, .vlm_run_segments, config, cpd_format, segments, varying,
+                      summarise, each_segment, progress))
   }
 }
 
-# Runs on a worker: one segment in a fresh engine, with a failure named after
-# the segment and carrying the engine's message.
-.vlm_run_segment <- function(job, config, cpd_format, segments, varying, summarise, progress) {
-  value <- tryCatch({
-    if (!is.null(job$seed)) config$seeds <- job$seed
-    persons <- job$persons
-    if (is.null(persons)) persons <- .vlm_frame(lapply(job$person, rep, job$count), job$count)
-    histories <- .vlm_without_engine_progress(
-      .vlm_quiet_engine(config, cpd_format)$runSimFromDataFrame(persons)
-    )
-    columns <- as.list(histories)[intersect(names(histories), .vlm_history_columns)]
-    if (is.null(summarise)) {
-      columns
-    } else {
-      summarise(.vlm_histories_frame(lapply(persons[varying], as.integer), list(columns)))
-    }
-  }, error = function(e) {
-    stop(structure(class = c("vlm_segment_error", "error", "condition"), list(
-      message = sprintf("Segment %d of %d (rows %.0f to %.0f) failed: %s", job$segment,
-                        segments, job$first_row, job$first_row + job$count - 1,
-                        conditionMessage(e)),
-      call = NULL, segment = job$segment)))
+# Runs on a worker: the segments of one engine run in a fresh engine. Returns
+# a list of the run's history columns, or of the summarise values of its
+# segments (of the whole run when not `each_segment`). A failure is named
+# after the segments and rows it concerns and carries the engine's message.
+.vlm_run_segments <- function(run, config, cpd_format, segments, varying, summarise,
+                              each_segment, progress) {
+  m <- run$last - run$first + 1
+  rows <- m * run$size
+  persons <- run$persons
+  if (is.null(persons)) persons <- .vlm_frame(lapply(run$person, rep, rows), rows)
+  tick <- .vlm_segment_ticker(progress, run$size, m)
+  columns <- .vlm_segment_guard(run$first, run$last, segments, run$first_row, rows, {
+    if (!is.null(run$seed)) config$seeds <- run$seed
+    engine <- .vlm_quiet_engine(config, cpd_format, m)
+    histories <- .vlm_with_segment_ticks(tick, engine$runSimFromDataFrame(persons))
+    as.list(histories)[intersect(names(histories), .vlm_history_columns)]
   })
-  progress()
-  value
+  tick()
+  if (is.null(summarise)) return(list(columns))
+  given <- lapply(persons[varying], as.integer)
+  if (!each_segment) {
+    return(list(.vlm_segment_guard(run$first, run$last, segments, run$first_row, rows,
+                                   summarise(.vlm_histories_frame(given, list(columns))))))
+  }
+  lapply(seq_len(m), function(j) {
+    within <- if (rows > 0) (j - 1) * run$size + seq_len(run$size) else integer()
+    k <- run$first + j - 1
+    .vlm_segment_guard(k, k, segments, run$first_row + (j - 1) * run$size, run$size, {
+      part <- function(x) x[within]
+      summarise(.vlm_histories_frame(lapply(given, part), list(lapply(columns, part))))
+    })
+  })
+}
+
+# `expr`, or the error of class vlm_segment_error that names the segments
+# first to last of `segments` and their rows, with the message of expr's error.
+.vlm_segment_guard <- function(first, last, segments, first_row, rows, expr) {
+  tryCatch(expr, error = function(e) {
+    which <- if (first == last) {
+      sprintf("Segment %.0f of %d", first, segments)
+    } else {
+      sprintf("Segments %.0f to %.0f of %d", first, last, segments)
+    }
+    stop(structure(class = c("vlm_segment_error", "error", "condition"), list(
+      message = sprintf("%s (rows %.0f to %.0f) failed: %s", which, first_row,
+                        first_row + rows - 1, conditionMessage(e)),
+      call = NULL, segment = as.integer(seq(first, last)))))
+  })
+}
+
+# Progress of one engine run of `segments` segments of `size` rows, in
+# segments: the engine reports persons done, and each segment whose persons are
+# all done is one step of `progress`. Called without an amount, the run has
+# ended and every segment is done.
+.vlm_segment_ticker <- function(progress, size, segments) {
+  done <- 0
+  told <- 0
+  function(amount = Inf) {
+    done <<- done + amount
+    finished <- if (size > 0) min(segments, done %/% size) else segments
+    if (finished > told) {
+      progress(amount = finished - told)
+      told <<- finished
+    }
+    invisible()
+  }
 }
 
 .vlm_history_columns <- c("smoking_initiation_age", "smoking_cessation_age", "age_at_death",
                           "cigarettes_per_day")
 
-# An engine from a configuration list that runs one segment on one thread, so
-# it prints none of the notes of automatic segmentation.
-.vlm_quiet_engine <- function(config, cpd_format = "none") {
-  config$number_of_segments <- 1L
+# An engine from a configuration list that runs `segments` segments on one
+# thread, so it prints none of the notes of automatic segmentation.
+.vlm_quiet_engine <- function(config, cpd_format = "none", segments = 1L) {
+  config$number_of_segments <- as.integer(segments)
   config$num_threads <- 1L
   engine <- methods::new(VLMInterface, config)
   engine$cpd_format <- cpd_format
@@ -264,12 +302,6 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 
 .vlm_frame <- function(columns, n) {
   structure(columns, class = "data.frame", row.names = .set_row_names(n))
-}
-
-# Workers resolve a relative table folder against their own working folder;
-# the caller's folder is what the one-machine run would read.
-.vlm_absolute_path <- function(path) {
-  if (grepl("^(/|~|[A-Za-z]:|\\\\)", path)) path else file.path(getwd(), path)
 }
 
 # ---- Bundle ----

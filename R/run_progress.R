@@ -4,21 +4,28 @@
 
 # A progressor of `persons` steps when the user asked for progress (progressr's
 # global handlers, or inside with_progress()), else NULL: the run then never
-# calls back. Runs inside .vlm_without_engine_progress() stay silent.
+# calls back. Runs inside .vlm_without_engine_progress() stay silent; a run
+# inside .vlm_with_segment_ticks() reports to its `tick` function.
 .vlm_run_progress <- function(persons) {
   if (persons <= 0) return(NULL)
   callers <- lapply(seq_len(sys.nframe()), sys.function)
-  inside <- function(f) any(vapply(callers, identical, logical(1), f))
+  inside <- function(f) which(vapply(callers, identical, logical(1), f))
+  ticks <- inside(.vlm_with_segment_ticks)
+  if (length(ticks) > 0L) return(get("tick", envir = sys.frame(max(ticks))))
   # Asking progressr about its global handler takes a millisecond; an empty
   # list of global handlers answers for it.
-  asked <- inside(progressr::with_progress) ||
+  asked <- length(inside(progressr::with_progress)) > 0L ||
     (length(globalCallingHandlers()) > 0L && isTRUE(progressr::handlers(global = NA)))
-  if (asked && !inside(.vlm_without_engine_progress)) {
+  if (asked && length(inside(.vlm_without_engine_progress)) == 0L) {
     progressr::progressor(steps = persons, on_exit = FALSE)
   }
 }
 
-# Evaluates `expr` with the engine's progress silenced: a segment of
-# vlm_run_future() is one step of that call's own progressor, and the checks
-# before dispatch are no run of their own.
+# Evaluates `expr` with the engine's progress silenced: the checks before
+# dispatch of vlm_run_future() are no run of their own.
 .vlm_without_engine_progress <- function(expr) expr
+
+# Evaluates `expr`, an engine run whose persons done go to `tick` (a function
+# of the amount): the run of a chunk of vlm_run_future() segments, whose
+# progress counts segments.
+.vlm_with_segment_ticks <- function(tick, expr) expr

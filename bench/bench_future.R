@@ -1,19 +1,28 @@
 # Runs on future workers against the one-machine run: 2 x 10^6 persons on the
 # package's default tables, the one-machine runSimFromDataFrame with S segments
 # against vlm_run_future with plan(multisession, workers = 2) and the same S.
-# Reports the speed-up, the overhead of a segment and the caller's memory.
-# Each case runs in its own R process (so that its peak memory is its own),
-# alternating one-machine and future runs, `repeats` times; the figures are
-# medians.
+# Reports the speed-up, the overheads and the caller's memory. Each case runs
+# in its own R process (so that its peak memory is its own), alternating
+# one-machine and future runs, `repeats` times; the figures are medians.
 #
 #   Rscript bench/bench_future.R                  # 2e6 persons, 8 segments, 3 repeats
 #   Rscript bench/bench_future.R 500000 8 2       # persons, segments, repeats
+#   Rscript bench/bench_future.R 2000000 8 3 /other/library
+#       # also runs the future case with the package installed in /other/library
+#       # (another version), side by side
 #
-# Memory: the caller's peak resident size during the run (VmHWM, reset just
-# before it) and R's heap peak (gc "max used"). Segment overhead: with
-# plan(sequential), the time a run of 2 x 10^5 persons gains per extra segment
-# (a fresh engine and a table load on the worker, and the dispatch); latency:
-# the time of a two-person run on the warm multisession workers.
+# Future runs, timed in the same process:
+#   cold: plan(multisession, workers = 2) and the first run: starting the two
+#         workers, loading the package on them, and the run. A user pays this
+#         once per session.
+#   warm: the next run on the same workers, what every further run costs. The
+#         speed-up is that of the warm run; the cold one is shown beside it.
+# Memory: the caller's peak resident size during the warm run (VmHWM, reset just
+# before it) and R's heap peak (gc "max used"). Overheads: the latency of a
+# two-person run on the warm workers (the fixed cost of a call: checks, one
+# chunk per worker, the round trip); the time of a one-person one-machine run
+# (mostly reading the tables, which every chunk does once); and, with
+# plan(sequential), the time a run of 2 x 10^5 persons gains per extra segment.
 
 suppressPackageStartupMessages({
   library(Velmora)
@@ -30,38 +39,41 @@ engine <- function() {
   vlm
 }
 
-# One timed run in this process: seconds, peak RSS, R heap peak, and a
-# checksum of the result so that the two kinds of run can be compared.
+seconds_of <- function(expr) system.time(expr)[["elapsed"]]
+
+# One timed run in this process: seconds, RSS before, peak RSS, R heap peak,
+# the cold seconds and the latency (future runs), and a checksum of the result
+# so that the kinds of run can be compared.
 run_case <- function(kind, n, segments) {
   vlm <- engine()
   people <- population(vlm$get_data_shape(), n)
+  cold <- latency <- NA
   if (kind == "future") {
-    plan(multisession, workers = 2)
-    start <- system.time(vlm_run_future(vlm, people[1:2, ], segments = 2))[["elapsed"]]
+    cold <- seconds_of({
+      plan(multisession, workers = 2)
+      vlm_run_future(vlm, people, segments = segments)
+    })
   } else {
     vlm$number_of_segments <- segments
-    start <- 0
   }
   invisible(gc(reset = TRUE))
   reset_peak_rss()
   before <- status_mb("VmRSS")
-  elapsed <- system.time({
+  elapsed <- seconds_of({
     result <- if (kind == "future") {
       vlm_run_future(vlm, people, segments = segments)
     } else {
       vlm$runSimFromDataFrame(people)
     }
-  })[["elapsed"]]
+  })
   peak <- status_mb("VmHWM")
   heap <- sum(gc()[, 6])
-  latency <- if (kind == "future") {
-    system.time(vlm_run_future(vlm, people[1:2, ], segments = 2))[["elapsed"]]
-  } else {
-    NA
+  if (kind == "future") {
+    latency <- median(replicate(3, seconds_of(vlm_run_future(vlm, people[1:2, ],
+                                                             segments = 2))))
   }
-  checksum <- digest_result(result)
   cat(sprintf("%s\t%.3f\t%.0f\t%.0f\t%.0f\t%.3f\t%.3f\t%s\n", kind, elapsed, before, peak,
-              heap, start, latency, checksum))
+              heap, cold, latency, digest_result(result)))
 }
 
 digest_result <- function(result) {
@@ -71,21 +83,24 @@ digest_result <- function(result) {
   unname(tools::md5sum(path))
 }
 
-# Seconds per extra segment under plan(sequential).
-segment_overhead <- function() {
+# The fixed costs on one machine: a one-person run (reading the tables), and
+# seconds per extra segment under plan(sequential).
+overheads <- function() {
   vlm <- engine()
   people <- population(vlm$get_data_shape(), 200000L)
+  vlm$number_of_segments <- 1L
+  one <- median(replicate(5, seconds_of(vlm$runSimFromDataFrame(people[1, ]))))
   plan(sequential)
-  time <- function(S) system.time(vlm_run_future(vlm, people, segments = S))[["elapsed"]]
+  time <- function(S) seconds_of(vlm_run_future(vlm, people, segments = S))
   time(1)  # warm-up: tables in the page cache
   few <- median(replicate(3, time(1)))
   many <- median(replicate(3, time(33)))
-  cat(sprintf("overhead\t%.4f\t%.3f\t%.3f\n", (many - few) / 32, few, many))
+  cat(sprintf("overhead\t%.4f\t%.4f\t%.3f\t%.3f\n", one, (many - few) / 32, few, many))
 }
 
 args <- commandArgs(trailingOnly = TRUE)
 if (length(args) >= 1 && args[[1]] == "--case") {
-  if (args[[2]] == "overhead") segment_overhead() else
+  if (args[[2]] == "overhead") overheads() else
     run_case(args[[2]], as.integer(args[[3]]), as.integer(args[[4]]))
   quit(save = "no")
 }
@@ -93,36 +108,53 @@ if (length(args) >= 1 && args[[1]] == "--case") {
 n <- if (length(args) >= 1) as.integer(args[[1]]) else 2000000L
 segments <- if (length(args) >= 2) as.integer(args[[2]]) else 8L
 repeats <- if (length(args) >= 3) as.integer(args[[3]]) else 3L
+other <- if (length(args) >= 4) normalizePath(args[[4]], mustWork = TRUE) else NULL
 rscript <- file.path(R.home("bin"), "Rscript")
-case <- function(...) {
-  line <- tail(system2(rscript, c(script, "--case", ...), stdout = TRUE), 1)
+libraries <- paste(normalizePath(.libPaths(), mustWork = FALSE), collapse = .Platform$path.sep)
+# A case in a fresh process; `library` first in its library paths when given.
+case <- function(..., library = NULL) {
+  env <- paste0("R_LIBS=", paste(c(library, libraries), collapse = .Platform$path.sep))
+  line <- tail(system2(rscript, c(script, "--case", ...), stdout = TRUE, env = env), 1)
   strsplit(line, "\t", fixed = TRUE)[[1]]
 }
 
 cat(sprintf("Persons: %d, segments: %d, repeats: %d, cores: %d, load: %s\n", n, segments,
             repeats, parallel::detectCores(), paste(readLines("/proc/loadavg"), collapse = "")))
-cat(sprintf("%-12s %8s %8s %8s %9s %10s %10s  %s\n", "run", "seconds", "RSS MB", "peak MB",
-            "heap MB", "workers s", "latency s", "result md5"))
+if (!is.null(other)) cat("future (other):", other, "\n")
+cat(sprintf("%-15s %8s %8s %8s %9s %8s %10s  %s\n", "run", "seconds", "RSS MB", "peak MB",
+            "heap MB", "cold s", "latency s", "result md5"))
+kinds <- list(list(label = "one-machine", kind = "one-machine", library = NULL),
+              list(label = "future", kind = "future", library = NULL))
+if (!is.null(other)) {
+  kinds[[3]] <- list(label = "future (other)", kind = "future", library = other)
+}
 rows <- list()
 for (r in seq_len(repeats)) {
-  for (kind in c("one-machine", "future")) {
-    fields <- case(kind, n, segments)
+  for (k in kinds) {
+    fields <- case(k$kind, n, segments, library = k$library)
+    fields[1] <- k$label
     rows[[length(rows) + 1]] <- fields
-    cat(sprintf("%-12s %8s %8s %8s %9s %10s %10s  %s\n", fields[1], fields[2], fields[3],
-                fields[4], fields[5], if (kind == "future") fields[6] else "",
-                if (kind == "future") fields[7] else "", fields[8]))
+    shown <- ifelse(fields == "NA", "", fields)
+    cat(sprintf("%-15s %8s %8s %8s %9s %8s %10s  %s\n", shown[1], shown[2], shown[3],
+                shown[4], shown[5], shown[6], shown[7], shown[8]))
   }
 }
-seconds <- function(kind) {
-  as.numeric(vapply(Filter(function(f) f[1] == kind, rows), `[`, "", 2))
+column <- function(label, i) {
+  median(as.numeric(vapply(Filter(function(f) f[1] == label, rows), `[`, "", i)))
 }
-one <- median(seconds("one-machine"))
-distributed <- median(seconds("future"))
-cat(sprintf("Median seconds: one-machine %.2f, future %.2f; speed-up %.2f\n", one, distributed,
-            one / distributed))
-identical_results <- length(unique(vapply(rows, `[`, "", 8))) == 1L
-cat("Identical results:", identical_results, "\n")
-overhead <- case("overhead")
-cat(sprintf(paste0("Segment overhead (plan(sequential), 2e5 persons): %.1f ms per segment ",
-                   "(%.2f s with 1 segment, %.2f s with 33)\n"),
-            1000 * as.numeric(overhead[2]), as.numeric(overhead[3]), as.numeric(overhead[4])))
+one <- column("one-machine", 2)
+for (label in setdiff(vapply(kinds, `[[`, "", "label"), "one-machine")) {
+  cat(sprintf(paste0("%s, medians: warm %.2f s (speed-up %.2f), cold %.2f s (speed-up %.2f),",
+                     " latency %.3f s; one-machine %.2f s\n"),
+              label, column(label, 2), one / column(label, 2), column(label, 6),
+              one / column(label, 6), column(label, 7), one))
+}
+cat("Identical results:", length(unique(vapply(rows, `[`, "", 8))) == 1L, "\n")
+print_overhead <- function(label, library) {
+  fields <- as.numeric(case("overhead", library = library)[-1])
+  cat(sprintf(paste0("%s: one-person run %.1f ms; plan(sequential), 2e5 persons: %.1f ms per ",
+                     "extra segment (%.2f s with 1 segment, %.2f s with 33)\n"),
+              label, 1000 * fields[1], 1000 * fields[2], fields[3], fields[4]))
+}
+print_overhead("Overheads", NULL)
+if (!is.null(other)) print_overhead("Overheads (other)", other)

@@ -227,11 +227,15 @@ test_that("persons and tables are checked before anything is dispatched", {
     expect_identical(error_message(vlm_run_future(vlm, frame, segments = 4)), expected)
   }
 
+  # Values are judged as given, as runSimFromFixedValues judges them: none is
+  # narrowed to 16 bits first (65536 would wrap to 0).
   fixed <- list(list(0, 0, 0, 1950), list(5, 2, 0, 1950), list(5, 0, 2, 1950),
-                list(5, 0, 0, 1949), list(5, 1, 1, 1950))
+                list(5, 0, 0, 1949), list(5, 1, 1, 1950), list(5, 65536, 0, 1950),
+                list(5, 0, 0.5, 1950), list(5, 0, 0, 40000), list(5, 0, NA, 1950),
+                list(5, TRUE, 0, 1950), list(5, 0, 0, c(1950, 1951)))
   for (request in fixed) {
     expected <- error_message(do.call(one_machine(vlm, 4L)$runSimFromFixedValues,
-                                      lapply(request, as.integer)))
+                                      c(list(as.integer(request[[1]])), request[-1])))
     expect_false(is.na(expected))
     expect_identical(error_message(do.call(vlm_run_future_fixed, c(list(vlm), request))),
                      expected)
@@ -267,12 +271,8 @@ test_that("arguments are checked with clear messages", {
          message = "attach_run_info must be TRUE or FALSE"),
     list(call = quote(vlm_run_future(vlm, people, original_config = "x")),
          message = "original_config must be a list or NULL"),
-    list(call = quote(vlm_run_future_fixed(vlm, 10, 0.5, 0, 1950)),
-         message = "race must be one whole number from -32768 to 32767"),
     list(call = quote(vlm_run_future_fixed(vlm, c(1, 2), 0, 0, 1950)),
-         message = "n must be one whole number"),
-    list(call = quote(vlm_run_future_fixed(vlm, 10, 0, 0, 40000)),
-         message = "cohort_year must be one whole number")
+         message = "n must be one whole number")
   )
   for (case in cases) {
     expect_error(eval(case$call), case$message, fixed = TRUE, label = deparse(case$call))

@@ -312,8 +312,13 @@ test_that("with several workers both runs go through vlm_run_future, to the same
   here <- do.call(vlm_compare, args)
   local_plan(future::multisession, workers = 2)
   expect_identical(do.call(vlm_compare, args), here)
-  expect_message(vlm_compare(base, scenario, random_persons(3L), years = 1960),
-                 "each segment is a job that loads the tables")
+  # One segment per person, the default, runs as a few chunks of one-person
+  # segments, one engine run each.
+  args$segments <- NULL
+  few <- do.call(vlm_compare, args)
+  expect_identical(attr(few, "segments"), 90L)
+  local_plan(future::sequential)
+  expect_identical(do.call(vlm_compare, args), few)
 })
 
 test_that("comparison arguments are checked", {
