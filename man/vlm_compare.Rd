@@ -61,13 +61,12 @@ vlm_plot_compare(x, engine = c("base", "ggplot2"))
 
   \strong{Scaling out.} With a \code{future::plan()} of more than one
   worker, both runs go through \code{\link{vlm_run_future}}: the segments
-  run on the plan's workers and are counted where they ran, so only the
-  counts travel back; the result is the same as on one machine. Each segment
-  is one job there, in a fresh engine that loads the tables, so with many
-  persons give \code{segments} a number that keeps the jobs large (pairing
-  then holds within each segment as described above); a message says so when
-  \code{segments} is left at its default. Otherwise the segments
-  run one after another in this session, with the tables loaded once per run.
+  run on the plan's workers, a chunk of consecutive segments per worker in
+  one engine run that loads the tables once, and each chunk is counted where
+  it ran, so only the counts travel back; the result is the same as on one
+  machine, and one segment per person scales out as well as a few large
+  segments. Otherwise the segments run one after another in this session,
+  with the tables loaded once per run.
 
   \strong{Counts} follow the conventions of \link{vlm-results}: a status is
   the one at the end of the year. A person lives one life-year in every

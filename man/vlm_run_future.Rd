@@ -4,8 +4,9 @@
 \alias{vlm_prevalence_pair}
 \title{Runs whose segments run on future workers: all cores, clusters, batch schedulers}
 \description{
-  Splits a population run (or a fixed cohort) into segments and runs each
-  segment wherever the current \code{future::plan()} sends it: in this R
+  Splits a population run (or a fixed cohort) into segments and runs them,
+  a chunk of consecutive segments per job, wherever the current
+  \code{future::plan()} sends them: in this R
   session (\code{sequential}), on the cores of a workstation
   (\code{multisession}, \code{multicore}), on a set of machines
   (\code{cluster}) or as jobs of a batch scheduler (SLURM, SGE, LSF, Torque,
@@ -62,10 +63,17 @@ vlm_prevalence_pair(by = c("age", "year"), ages = 0:99, years = NULL,
   rows the one-machine run gives it (one row more than the others while
   k is below n modulo S, counting from 0). On one machine, its strategy draws from the run's
   streams moved on by \code{s = offset \%/\% rows} calls of the engine's
-  substream step (four MRG32k3a substreams each). On a worker it runs in a
-  fresh \code{VLMInterface} built from \code{vlm$getConfig()}, with one
-  segment and the run's seed moved on by the same s calls
-  (\code{\link{vlm_advance_seed}}), so it draws the same numbers. The
+  substream step (four MRG32k3a substreams each). On the workers,
+  consecutive segments are grouped into chunks, one per worker of the plan
+  (\code{future::nbrOfWorkers()}; one per segment when the plan sets no
+  limit). A chunk of m segments of c rows each runs as one job, in a fresh
+  \code{VLMInterface} built from \code{vlm$getConfig()} that runs the
+  chunk's rows in m segments of its own, with the run's seed moved on by the
+  s of the chunk's first segment (\code{\link{vlm_advance_seed}}): the
+  engine moves its j-th segment j calls further, which is the s that segment
+  has in the one-machine run, so every segment draws the same numbers. (A
+  chunk that holds segments of both sizes runs them as two such runs.) The
+  tables are read once per chunk, not once per segment. The
   results of all segments are assembled as the one-machine run assembles
   them: with \code{summarise = NULL} the result is \code{identical()} to
   \code{vlm$runSimFromDataFrame(persons)} (or
@@ -85,21 +93,37 @@ vlm_prevalence_pair(by = c("age", "year"), ages = 0:99, years = NULL,
   caller's working folder). On a cluster or a batch scheduler the paths must
   therefore exist on every node: a shared file system, or the package's
   default tables installed at the same place. Workers need the same version
-  of the package.
+  of the package, found through their own library paths: multisession
+  workers are given the caller's \code{.libPaths()}, but the R of a batch
+  job reads \code{R_LIBS} as it finds it, relative entries against its own
+  working folder, so give that variable absolute paths. (The call does not
+  rewrite the caller's environment to hand its paths over: on another node
+  they need not be right.)
 
   \strong{Failures.} A segment that fails stops the call with an error of
   class \code{vlm_segment_error} whose message names the segment and its rows
-  and carries the engine's message (or that of \code{summarise}); no partial
-  result is returned. Output and warnings of the workers are relayed to the
+  and carries the engine's message (or that of \code{summarise}); when the
+  engine run of a chunk fails as a whole (a table a node cannot read, say),
+  the message names the segments of that run (\code{"Segments 1 to 4 of 8
+  (rows ...) failed: ..."}) and the condition's \code{segment} field holds
+  their numbers. No partial result is returned. Output and warnings of the workers are relayed to the
   caller by the future framework.
 
   \strong{Progress.} Each finished segment signals one step of a
-  \pkg{progressr} progressor: wrap the call in
+  \pkg{progressr} progressor, as the chunk's engine run finishes it (steps
+  of several segments are taken together when a chunk holds many small
+  ones): wrap the call in
   \code{progressr::with_progress()}, or call
   \code{progressr::handlers(global = TRUE)} once, to see a progress bar with
-  any plan. Nothing is shown otherwise. The segments' own engine runs report
-  nothing; on one machine, \code{runSimFromDataFrame} and
-  \code{runSimFromFixedValues} report their persons the same way.
+  any plan. Nothing is shown otherwise. On one machine,
+  \code{runSimFromDataFrame} and \code{runSimFromFixedValues} report their
+  persons the same way.
+
+  \strong{Cost.} A call costs, besides the simulation, the checks on the
+  caller, a table load per chunk on the workers, and the transfer of the
+  persons out and of the results back (the \code{cigarettes_per_day} texts are
+  most of it; \code{cpd_format = "none"} or \code{summarise} keeps them on
+  the workers). Starting the workers is paid once, when \code{plan()} is set.
 
   \strong{Summaries that add across segments.} For runs too large to return,
   \code{summarise} reduces each segment where it ran.

@@ -85,8 +85,36 @@ test_that("multisession workers and the batchtools path give the one-machine his
   skip_if_not_installed("future.batchtools")
   old <- options(future.cache.path = file.path(tempfile("vlm-batchtools-"), ".future"))
   on.exit(options(old), add = TRUE)
+  # A batchtools job is a new R that finds the package through R_LIBS, read
+  # against its working folder, which testthat has moved: a relative entry
+  # (R_LIBS=.rlib) would miss. This session's library paths are absolute.
+  old_libs <- Sys.getenv("R_LIBS", unset = NA)
+  Sys.setenv(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep))
+  on.exit(if (is.na(old_libs)) Sys.unsetenv("R_LIBS") else Sys.setenv(R_LIBS = old_libs),
+          add = TRUE)
   local_plan(future.batchtools::batchtools_local)
   expect_identical(vlm_run_future(vlm, people, segments = 7), expected)
+})
+
+test_that("chunks of segments give the one-machine histories however the segments fall", {
+  # Three workers make three chunks: segments of both sizes in one chunk, a
+  # chunk that starts after the longer segments, chunks of one segment.
+  local_plan(future::multicore, workers = 3)
+  vlm <- run_engine("legacy_random", "legacy")
+  vlm$rngstream_seed <- c(7, 8, 9, 10, 11, 12)
+  cases <- data.frame(n = c(50, 10, 24, 5, 2), segments = c(7, 4, 5, 9, 2))
+  for (i in seq_len(nrow(cases))) {
+    people <- varied_persons(cases$n[i])
+    S <- cases$segments[i]
+    expect_identical(vlm_run_future(vlm, people, segments = S),
+                     one_machine(vlm, S)$runSimFromDataFrame(people),
+                     label = sprintf("%d persons, %d segments", cases$n[i], S))
+  }
+  expect_identical(vlm_run_future_fixed(vlm, 10, 1, 0, 1951, segments = 4),
+                   one_machine(vlm, 4L)$runSimFromFixedValues(10L, 1L, 0L, 1951L))
+  counted <- vlm_run_future(vlm, varied_persons(10), segments = 4, summarise = nrow,
+                            combine = function(values) unlist(values))
+  expect_identical(counted, c(3L, 3L, 2L, 2L))
 })
 
 test_that("without a segment count the plan's workers set it, and the engine is left alone", {
