@@ -3,8 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <stdlib.h>
 
 #include "engine/smoking_simulator.h"
 
@@ -75,8 +78,13 @@ void WriteMortalityTable(const std::string& path, Values& values) {
 // The generated tables, removed when the program ends.
 struct GeneratedTables {
     GeneratedTables() {
-        folder = std::filesystem::temp_directory_path() / "velmora_bench_loaders";
-        std::filesystem::create_directories(folder);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velmora_bench_loaders_XXXXXX").string();
+        if (mkdtemp(&pattern[0]) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        folder = pattern;
         init = (folder / "initiation.csv").string();
         cess = (folder / "cessation.csv").string();
         cpd = (folder / "cpd.csv").string();

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
-
 #include "platform/console.h"
+#include "scratch_root.h"
 
 namespace legacy_test {
 
@@ -27,15 +26,14 @@ inline std::string TableLines(const std::string& fixture) {
            "/smok/cpd.csv\n";
 }
 
+// A new folder inside the process's own scratch folder, removed with everything
+// in it when the TempDir goes.
 class TempDir {
   public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vlm_legacy_XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        path_ = mkdtemp(buffer.data());
-    }
+    TempDir()
+        : path_(test_support::MakeUniqueFolder(test_support::ScratchRoot::Path() /
+                                               "vlm_legacy_XXXXXX")
+                    .string()) {}
     ~TempDir() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);

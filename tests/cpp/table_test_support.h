@@ -14,6 +14,7 @@
 
 #include "engine/smoking_simulator.h"
 #include "platform/console.h"
+#include "scratch_root.h"
 
 namespace table_test {
 
@@ -38,16 +39,17 @@ inline TableSet LegacySet() {
             base + "/mort/acm.txt"};
 }
 
-// A folder of scratch files, removed with everything in it at the end of a test.
+// A folder of scratch files, named after the test inside the process's own
+// scratch folder, removed with everything in it at the end of a test.
 class ScratchDir {
   public:
     ScratchDir() {
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("velmora_") + info->test_suite_name() + "_" + info->name();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& c : name) {
             if (c == '/') c = '_';
         }
-        path_ = std::filesystem::temp_directory_path() / name;
+        path_ = test_support::ScratchRoot::Path() / name;
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

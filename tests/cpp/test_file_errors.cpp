@@ -8,12 +8,12 @@
 #include <string>
 
 #include "platform/file_errors.h"
+#include "scratch_root.h"
 
 namespace {
 
 TEST(FileErrors, AFileThatTakesEverythingReportsNothing) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "velmora_file_errors.txt").string();
+    const std::string path = (test_support::ScratchRoot::Path() / "file_errors.txt").string();
     std::FILE* file = std::fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs("written\n", file);
