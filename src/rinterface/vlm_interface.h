@@ -170,8 +170,10 @@ class VLMInterface {
     int cohortYear;
     bool hasFixedValues;
     int fixedRepeat;
-    short fixedRace;
-    short fixedSex;
+    // Recorded as given: a configuration list may carry a race or sex beyond
+    // 16 bits, and its record must not change it.
+    int fixedRace;
+    int fixedSex;
     bool pendingFixedCohort;
     bool lastRunFixedCohort;
 

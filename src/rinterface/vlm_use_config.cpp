@@ -152,8 +152,8 @@ void VLMInterface::applyFixedValues(const std::vector<const SettingRow*>& rows,
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int value = complete ? values[i] : 0;
         if (rows[i]->form == ListForm::kFixedRepeat) fixedRepeat = value;
-        if (rows[i]->form == ListForm::kFixedRace) fixedRace = static_cast<short>(value);
-        if (rows[i]->form == ListForm::kFixedSex) fixedSex = static_cast<short>(value);
+        if (rows[i]->form == ListForm::kFixedRace) fixedRace = value;
+        if (rows[i]->form == ListForm::kFixedSex) fixedSex = value;
     }
 }
 

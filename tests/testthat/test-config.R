@@ -175,6 +175,10 @@ test_that("useConfig records cohort and fixed values only when complete", {
   config <- vlm$getConfig()
   expect_identical(config[c("cohort_year", "repeat", "race", "sex")],
                    list(cohort_year = 1960L, `repeat` = 10L, race = 0L, sex = 1L))
+  # A recorded race or sex beyond 16 bits stays the number it was, not the code
+  # it would wrap into.
+  vlm$useConfig(list(`repeat` = 10L, race = 65536L, sex = -40000L))
+  expect_identical(vlm$getConfig()[c("race", "sex")], list(race = 65536L, sex = -40000L))
 
   cases <- list(
     list(`repeat` = 10L, race = 0L),
