@@ -7,8 +7,31 @@ namespace {
 
 constexpr int kLastListedAge = 99;
 
+// "00" to "99": the two digits of every value below 100, which holds every age
+// and nearly every cigarette count, so those take no division.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
 // Decimal digits of `value` at `out`; returns the number written.
 int WriteDecimal(std::int32_t value, char* out) {
+    if (value >= 0 && value < 100) {
+        const char* pair = kDigitPairs.text + 2 * value;
+        if (value < 10) {
+            out[0] = pair[1];
+            return 1;
+        }
+        out[0] = pair[0];
+        out[1] = pair[1];
+        return 2;
+    }
     char digits[11];
     int count = 0;
     // Work on the magnitude as unsigned so that INT_MIN has one too.
