@@ -53,10 +53,13 @@ struct Person {
     short race, sex, yob;
 };
 
-// Races, sexes and birth years spread over the tables (race 1 with sex 1 has
-// no data and is left out, as the drivers do).
-const std::vector<Person>& Persons() {
-    static const std::vector<Person> persons = [] {
+// Who is simulated: races, sexes and birth years spread over the tables (race
+// 1 with sex 1 has no data and is left out, as the drivers do), or one person
+// over and over, as a fixed-cohort run does (its table rows stay in cache).
+enum class Mix { kSpread, kOneCohort };
+
+const std::vector<Person>& Persons(Mix mix) {
+    static const std::vector<Person> spread = [] {
         std::vector<Person> list(1 << 14);
         std::mt19937 gen(1234);
         const Person codes[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
@@ -68,7 +71,8 @@ const std::vector<Person>& Persons() {
         }
         return list;
     }();
-    return persons;
+    static const std::vector<Person> oneCohort(1, Person{0, 0, 1960});
+    return mix == Mix::kSpread ? spread : oneCohort;
 }
 
 RngStreamRNG* DefaultRngStream() {
@@ -107,7 +111,7 @@ RNG_Strategy* EngineOnly() { return new XorShiftRNG(); }
 
 // A simulator on its own copy of the tables (it holds the only reference).
 struct Setup {
-    explicit Setup(RNG_Strategy* strategy) {
+    Setup(RNG_Strategy* strategy, Mix mix) : persons(Persons(mix)) {
         VovazarEvizudadeSharedData* tables = bench_tables::Build();
         sim = new Smoking_Simulator(tables, 1, 0);
         tables->release();
@@ -115,23 +119,24 @@ struct Setup {
     }
     ~Setup() { delete sim; }
     void Next(FILE* out) {
-        const Person& p = Persons()[next++ & (Persons().size() - 1)];
+        const Person& p = persons[next++ & (persons.size() - 1)];
         sim->RunSimulationSingle(p.race, p.sex, p.yob, out);
     }
+    const std::vector<Person>& persons;  // a power of two of them
     Smoking_Simulator* sim;
     std::size_t next = 0;
 };
 
 // Uniforms per person and stream, counted on a separate, untimed run.
-ScriptedRNG::Counts DrawsOf(RNG_Strategy* (*strategy)(), int persons) {
+ScriptedRNG::Counts DrawsOf(RNG_Strategy* (*strategy)(), Mix mix, int persons) {
     auto* counting = new ScriptedRNG(strategy());
-    Setup setup(counting);
+    Setup setup(counting, mix);
     for (int i = 0; i < persons; ++i) setup.Next(nullptr);
     return counting->Draws();
 }
 
-void Simulate(benchmark::State& state, RNG_Strategy* (*strategy)(), bool writeDataLines) {
-    Setup setup(strategy());
+void Simulate(benchmark::State& state, RNG_Strategy* (*strategy)(), bool writeDataLines, Mix mix) {
+    Setup setup(strategy(), mix);
     FILE* out = writeDataLines ? std::fopen("/dev/null", "w") : nullptr;
     for (int i = 0; i < kWarmUpPersons; ++i) setup.Next(out);
 
@@ -143,7 +148,7 @@ void Simulate(benchmark::State& state, RNG_Strategy* (*strategy)(), bool writeDa
     const long allocations = gAllocations.load() - before;
 
     if (out != nullptr) std::fclose(out);
-    const ScriptedRNG::Counts draws = DrawsOf(strategy, kCountedPersons);
+    const ScriptedRNG::Counts draws = DrawsOf(strategy, mix, kCountedPersons);
     const double persons = kCountedPersons;
     state.counters["allocs_in_loop"] = static_cast<double>(allocations);
     state.counters["uniforms_per_person"] =
@@ -158,7 +163,8 @@ void Simulate(benchmark::State& state, RNG_Strategy* (*strategy)(), bool writeDa
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Simulate, buffered_rngstream, &Buffered, false);
-BENCHMARK_CAPTURE(Simulate, unbuffered_rngstream, &Unbuffered, false);
-BENCHMARK_CAPTURE(Simulate, buffered_rngstream_data_line, &Buffered, true);
-BENCHMARK_CAPTURE(Simulate, engine_only_xorshift, &EngineOnly, false);
+BENCHMARK_CAPTURE(Simulate, buffered_rngstream, &Buffered, false, Mix::kSpread);
+BENCHMARK_CAPTURE(Simulate, buffered_rngstream_one_cohort, &Buffered, false, Mix::kOneCohort);
+BENCHMARK_CAPTURE(Simulate, unbuffered_rngstream, &Unbuffered, false, Mix::kSpread);
+BENCHMARK_CAPTURE(Simulate, buffered_rngstream_data_line, &Buffered, true, Mix::kSpread);
+BENCHMARK_CAPTURE(Simulate, engine_only_xorshift, &EngineOnly, false, Mix::kSpread);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/age_scan.h"
 #include "engine/person_check.h"
 #include "engine/smoking_simulator.h"
 #include "rng/uniform_reader.h"
@@ -97,14 +98,13 @@ short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge
             }
         } else {
             const int value = status == NEVER_SMOKER ? kNeverSmokerValue : kCurrentSmokerValue;
-            for (; a < tableEnd; ++a, row += kMortValuesPerRow) {
-                const double u = draws.Next();
-                const double m = row[value];
-                if (m >= u) return static_cast<short>(a);
-                if (m < 0) {
-                    dataMissing = true;
-                    return kNotApplicable;
-                }
+            const age_scan::Stop stop =
+                age_scan::Scan<kMortValuesPerRow>(draws, row + value, tableEnd - a);
+            a += stop.index;
+            if (a < tableEnd) {
+                if (stop.event) return static_cast<short>(a);
+                dataMissing = true;
+                return kNotApplicable;
             }
         }
         if (a < endAge) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/age_scan.h"
 #include "engine/person_check.h"
 #include "engine/person_errors.h"
 #include "engine/smoking_simulator.h"
@@ -44,14 +45,14 @@ short DrawInitiationAge(Smoking_Simulator& sim, int cohort) {
     const double* cell = sim.gdInitProbs + sim.gwRace * sim.giInitRaceStride +
                          sim.gwSex * sim.giInitSexStride + cohort * sim.giInitCohortStride;
     UniformReader draws(*sim.gpRNG, kInitiationStream);
-    int a = first;
-    for (; a <= last && a < noStartAge; ++a, ++cell) {
-        const double u = draws.Next();
-        if (*cell >= u) return static_cast<short>(a);
-        if (*cell < 0) return kNotApplicable;
+    const int startable = std::max(0, std::min(last, noStartAge - 1) - first + 1);
+    const age_scan::Stop stop = age_scan::Scan<1>(draws, cell, startable);
+    if (stop.index < startable) {
+        return stop.event ? static_cast<short>(first + stop.index) : kNotApplicable;
     }
     // From here on nobody starts, but the ages are still drawn for.
-    for (; a <= last; ++a, ++cell) {
+    cell += startable;
+    for (int a = first + startable; a <= last; ++a, ++cell) {
         draws.Next();
         if (*cell < 0) return kNotApplicable;
     }
@@ -68,12 +69,15 @@ short DrawCessationAge(Smoking_Simulator& sim, int cohort) {
                          sim.gwSex * sim.giCessSexStride + cohort * sim.giCessCohortStride +
                          (first - sim.gwMinCessAge);
     UniformReader draws(*sim.gpRNG, kCessationStream);
-    for (int c = first; c <= last; ++c, ++cell) {
-        const double u = draws.Next();
-        if (*cell >= u || c >= forcedAge) return static_cast<short>(c);
-        if (*cell < 0) return kNotApplicable;
+    // Quitting is forced at forcedAge, after that age's draw.
+    const int unforced = std::max(0, std::min(last, forcedAge - 1) - first + 1);
+    const age_scan::Stop stop = age_scan::Scan<1>(draws, cell, unforced);
+    if (stop.index < unforced) {
+        return stop.event ? static_cast<short>(first + stop.index) : kNotApplicable;
     }
-    return kNotApplicable;
+    if (first + unforced > last) return kNotApplicable;
+    draws.Next();
+    return static_cast<short>(first + unforced);
 }
 
 // A smoker is first at never-smoker risk up to initiation, then at smoker risk;

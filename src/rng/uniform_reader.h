@@ -35,8 +35,19 @@ class UniformReader {
 
     double Next() {
         if (next_ != end_) return *next_++;
-        return NextOutOfBlock();
+        const Refilled r = NextOutOfBlock(strategy_, buffer_, draw_, next_);
+        next_ = r.next;
+        end_ = r.end;
+        return r.value;
     }
+
+    // The next `count` values, in order, when they are at hand in the block (a
+    // scan can then compare them without a draw per value); null otherwise, and
+    // always on a strategy without blocks. Peeking takes nothing: Take does.
+    const double* Peek(int count) const { return end_ - next_ >= count ? next_ : nullptr; }
+
+    // Takes `count` values that Peek has shown.
+    void Take(int count) { next_ += count; }
 
     // Takes `count` values and discards them.
     void Skip(int count) {
@@ -63,14 +74,25 @@ class UniformReader {
         }
     }
 
+    // What a draw past the values at hand gives, and where the values at hand
+    // are then.
+    struct Refilled {
+        double value;
+        const double* next;
+        const double* end;
+    };
+
     // A drawn-out block is refilled; any other strategy is asked for the value.
-    [[gnu::noinline]] double NextOutOfBlock() {
-        if (buffer_ == nullptr) return (strategy_->*draw_)();
-        buffer_->next = next_;
-        const double value = static_cast<BufferedRngStreamRNG*>(strategy_)->Refill(*buffer_);
-        next_ = buffer_->next;
-        end_ = buffer_->end;
-        return value;
+    // Static, taking and returning the positions by value: the reader's address
+    // never leaves it, so the compiler keeps the positions in registers across
+    // a draw loop instead of storing and reloading them on every draw.
+    [[gnu::noinline]] static Refilled NextOutOfBlock(RNG_Strategy* strategy,
+                                                     BufferedRngStreamRNG::StreamBuffer* buffer,
+                                                     Draw draw, const double* next) {
+        if (buffer == nullptr) return {(strategy->*draw)(), next, next};
+        buffer->next = next;
+        const double value = static_cast<BufferedRngStreamRNG*>(strategy)->Refill(*buffer);
+        return {value, buffer->next, buffer->end};
     }
 
     RNG_Strategy* strategy_;
