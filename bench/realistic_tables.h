@@ -109,6 +109,7 @@ inline VovazarEvizudadeSharedData* Build() {
             }
         }
     }
+    r->giCPDTableSerial = NewCPDTableSerial();  // as the loader gives a loaded table
     r->giRefCount.store(1);
     return r;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/cpd_category_draw.h"
+#include "engine/cpd_switch_memo.h"
 #include "engine/person_check.h"
 #include "engine/person_errors.h"
 #include "engine/smoking_simulator.h"
@@ -24,6 +25,7 @@ double CigarettesForCategory(int category) {
 // the thread, so persons after the first allocate nothing.
 struct CpdScratch {
     std::vector<int> categories;  // one per CPD age
+    cpd::SwitchMemo switches;     // the last person's CPD rows
 
     void Size(int numAges) {
         if (categories.size() < static_cast<std::size_t>(numAges)) categories.resize(numAges);
@@ -85,11 +87,14 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
             int previous = cpd::MarginalCategory(thisYear, numCategories, draws.Next());
             if (previous >= numCategories) previous = numCategories - 1;
             categories[firstDrawn] = previous;
+            const bool remembered =
+                scratch.switches.Begin(giCPDTableSerial, dist, numAges, numCategories);
             for (int i = firstDrawn + 1; i <= lastNeeded; ++i) {
                 const double u = draws.Next();
                 thisYear += numCategories;
-                int c = cpd::SwitchCategory(thisYear - numCategories, thisYear, numCategories,
-                                            previous, u);
+                int c = remembered ? scratch.switches.SwitchCategory(i, previous, u)
+                                   : cpd::SwitchCategory(thisYear - numCategories, thisYear,
+                                                         numCategories, previous, u);
                 if (c >= numCategories) c = numCategories - 1;
                 categories[i] = c;
                 previous = c;

@@ -21,8 +21,10 @@ inline int MarginalCategory(const double* dist, int numCategories, double u) {
 
 // Couples last year's distribution with this year's by the north-west-corner
 // rule (categories paired in rank order, each cell the smaller of what its row
-// and its column still have, never negative) and counts the categories whose
-// cumulative probability given last year's category lies strictly below u.
+// and its column still have, never negative) and passes the cumulative
+// probabilities given last year's category to `emit`, in category order, as
+// runs: emit(count, cumulative) stands for `count` consecutive categories with
+// that cumulative probability. The counts add up to numCategories.
 //
 // Only the rows up to last year's category are needed, and of those only the
 // cells the rule does not fill with +0 (a +0 cell changes no remainder and no
@@ -35,14 +37,19 @@ inline int MarginalCategory(const double* dist, int numCategories, double u) {
 // zero, negative or NaN; a NaN column still takes a row's remainder. A negative
 // or NaN cell becomes 0 in a form the compiler makes branch-free; it may turn a
 // -0 cell into +0, which no comparison can tell apart.
-inline int SwitchCategory(const double* lastYear, const double* thisYear, int numCategories,
-                          int lastCategory, double u) {
+template <typename Emit>
+inline void SwitchCumulatives(const double* lastYear, const double* thisYear, int numCategories,
+                              int lastCategory, Emit&& emit) {
     const double given = lastYear[lastCategory];
     const double weight = (given != 0.0) ? 1.0 / given : 0.0;
     // An infinite weight (from a subnormal probability) or a NaN one makes
-    // every sum infinite or NaN, never below u: a +0 cell times it is NaN, and
-    // a positive cell needs a positive probability, so an infinity is +inf.
-    if (!std::isfinite(weight)) return 0;
+    // every sum infinite or NaN, never below any u: a +0 cell times it is NaN,
+    // and a positive cell needs a positive probability, so an infinity is +inf.
+    // All of them are reported as +inf, which no u exceeds either.
+    if (!std::isfinite(weight)) {
+        emit(numCategories, HUGE_VAL);
+        return;
+    }
 
     int open = 0;
     double openLeft = thisYear[0];
@@ -64,18 +71,45 @@ inline int SwitchCategory(const double* lastYear, const double* thisYear, int nu
     // the sum at 0; once the row runs out, +0 cells that keep the sum.
     double rowLeft = given;
     double cumulative = 0.0;
-    int below = open * (cumulative < u);
+    emit(open, cumulative);
     for (int k = open; k < numCategories; ++k) {
         double cell = std::min(rowLeft, k == open ? openLeft : thisYear[k]);
         cell = cell > 0.0 ? cell : 0.0;
         rowLeft = rowLeft - cell;
         cumulative = cumulative + cell * weight;
-        below += cumulative < u;
+        emit(1, cumulative);
         if (!(rowLeft > 0.0)) {
-            below += (numCategories - 1 - k) * (cumulative < u);
+            emit(numCategories - 1 - k, cumulative);
             break;
         }
     }
+}
+
+// Number of categories whose cumulative probability given last year's category
+// lies strictly below u.
+inline int SwitchCategory(const double* lastYear, const double* thisYear, int numCategories,
+                          int lastCategory, double u) {
+    int below = 0;
+    SwitchCumulatives(lastYear, thisYear, numCategories, lastCategory,
+                      [&](int count, double cumulative) { below += count * (cumulative < u); });
+    return below;
+}
+
+// The cumulative probabilities of SwitchCumulatives written out, one per
+// category, into `thresholds`: SwitchCategory(..., u) is the number of them
+// strictly below u, for every u.
+inline void SwitchThresholds(const double* lastYear, const double* thisYear, int numCategories,
+                             int lastCategory, double* thresholds) {
+    SwitchCumulatives(lastYear, thisYear, numCategories, lastCategory,
+                      [&](int count, double cumulative) {
+                          thresholds = std::fill_n(thresholds, count, cumulative);
+                      });
+}
+
+// Number of `thresholds` strictly below u.
+inline int CountBelow(const double* thresholds, int numCategories, double u) {
+    int below = 0;
+    for (int k = 0; k < numCategories; ++k) below += thresholds[k] < u;
     return below;
 }
 

@@ -6,6 +6,9 @@
 #ifndef VELMORA_ENGINE_SIMULATOR_TABLES_H
 #define VELMORA_ENGINE_SIMULATOR_TABLES_H
 
+// A serial no CPD table of this process has had (safe on any thread).
+unsigned long long NewCPDTableSerial();
+
 struct SimulatorTables {
     // Each table pointer sits alone on a cache line, and so does the start of the
     // dimensions (the shared record's layout).
@@ -34,6 +37,12 @@ struct SimulatorTables {
     int giCPDAgeStride = 0, giCPDRaceStride = 0, giCPDSexStride = 0, giCPDCohortStride = 0;
 
     short gwNumSmokingGrps = 0;
+
+    // Told apart from every other CPD table of this process by a serial from
+    // NewCPDTableSerial, given when the table's cells are final; with it, what a
+    // person's CPD rows hold is known from the serial and their address. 0 (no
+    // serial) for a table whose cells may still change.
+    unsigned long long giCPDTableSerial = 0;
 
     // Index of the cohort holding `yearOfBirth` (binary search over the ascending
     // cohorts), or -1 when none does.
