@@ -130,12 +130,16 @@ void TableFile::ReturnToMark() {
 
 char* FieldSplitter::Next() {
     if (next_ == nullptr) return nullptr;
-    char* start = next_ + std::strspn(next_, separators_);
+    // Separators in a row count as one; none leads a field. (Fields are short:
+    // plain loops beat the library's span functions here.)
+    char* start = next_;
+    while (*start == separator_ && separator_ != '\0') ++start;
     if (*start == '\0') {
         next_ = nullptr;
         return nullptr;
     }
-    char* end = start + std::strcspn(start, separators_);
+    char* end = start;
+    while (*end != separator_ && *end != '\0') ++end;
     if (*end != '\0') {
         *end = '\0';
         next_ = end + 1;
@@ -160,18 +164,40 @@ long RowFields::NextLong() { return ToLong(Next()); }
 
 double RowFields::NextDouble() { return ToDouble(Next()); }
 
+// Plain whole numbers of at most 18 digits, optionally signed, are read here
+// (digits up to the first character that is not one, as strtol reads them);
+// anything else (leading spaces, longer numbers) is left to strtol.
 long ToLong(const char* text) {
+    constexpr int kMaxDigits = 18;
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (*p >= '0' && *p <= '9') {
+        long long digits = 0;
+        int count = 0;
+        for (; *p >= '0' && *p <= '9' && count < kMaxDigits; ++p, ++count) {
+            digits = digits * 10 + (*p - '0');
+        }
+        if (!(*p >= '0' && *p <= '9')) {
+            const long long value = negative ? -digits : digits;
+            if (value > INT_MAX) return INT_MAX;
+            if (value < INT_MIN) return INT_MIN;
+            return static_cast<long>(value);
+        }
+    }
     long value = std::strtol(text, nullptr, 10);
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
     return value;
 }
 
+namespace {
+
 // A plain decimal of at most 15 significant digits and 22 decimals (what tables
 // hold) is its digits over a power of ten: two exact doubles, so the one
 // division rounds as strtod does. Anything else (signs of an exponent, hex,
 // spaces, words) is left to strtod.
-double ToDouble(const char* text) {
+double ToDoubleCounted(const char* text) {
     static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -201,6 +227,37 @@ double ToDouble(const char* text) {
     const bool plain = anyDigit && significant <= kMaxDigits && decimals <= kMaxDecimals &&
                        *p != 'e' && *p != 'E' && *p != 'x' && *p != 'X';
     if (!plain) return std::strtod(text, nullptr);
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
+    return negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+// Most cells have at most 15 digits in all: read in two tight loops, they are
+// exactly the digits over a power of ten as above. Others go the long way.
+double ToDouble(const char* text) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr long kMaxDigits = 15;
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    const char* first = p;
+    unsigned long long digits = 0;  // wraps past 19 digits, then is not used
+    for (; *p >= '0' && *p <= '9'; ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    long count = p - first;
+    long decimals = 0;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        }
+        decimals = p - fraction;
+        count += decimals;
+    }
+    if (count < 1 || count > kMaxDigits || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X') {
+        return ToDoubleCounted(text);
+    }
     const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
     return negative ? -magnitude : magnitude;
 }

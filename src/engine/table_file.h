@@ -80,15 +80,14 @@ class TableFile {
 // separators are one, leading ones are skipped, so an empty field never appears.
 class FieldSplitter {
   public:
-    explicit FieldSplitter(char* text, char separator = ',')
-        : next_(text), separators_{separator, '\0'} {}
+    explicit FieldSplitter(char* text, char separator = ',') : next_(text), separator_(separator) {}
     // The next field, or nullptr when the line has no more.
     char* Next();
     int Count() const { return count_; }
 
   private:
     char* next_;
-    char separators_[2];
+    char separator_;  // '\0': the whole rest of the line is one field
     int count_ = 0;
 };
 

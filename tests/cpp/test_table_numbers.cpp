@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/table_file.h"
 
@@ -70,6 +72,81 @@ TEST(TableNumbers, CellTextsConvertExactlyAsStrtodDoes) {
         text += tails[gen() % (sizeof tails / sizeof *tails)];
         ASSERT_EQ(Bits(table_io::ToDouble(text.c_str())), Bits(std::strtod(text.c_str(), nullptr)))
             << text;
+    }
+}
+
+// strtol's leading number, saturated to the range of int.
+long SaturatedStrtol(const char* text) {
+    const long value = std::strtol(text, nullptr, 10);
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : value;
+}
+
+TEST(TableNumbers, WholeNumberTextsConvertAsSaturatedStrtol) {
+    const char* fixed[] = {"0",
+                           "-0",
+                           "+7",
+                           "-",
+                           "+",
+                           "",
+                           " 12",
+                           "\t-3",
+                           "12abc",
+                           "1.9",
+                           "0x10",
+                           "2147483647",
+                           "2147483648",
+                           "-2147483648",
+                           "-2147483649",
+                           "999999999999999999",
+                           "9999999999999999999",
+                           "-99999999999999999999",
+                           "000000000000000000000042",
+                           "1e3",
+                           "--1",
+                           "+-1"};
+    for (const char* text : fixed) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(table_io::ToLong(text), SaturatedStrtol(text));
+    }
+    std::mt19937_64 gen(4711u);
+    const char* tails[] = {"", "", ";", ",1", ".5", " ", "x"};
+    for (int trial = 0; trial < 100000; ++trial) {
+        std::string text;
+        const unsigned sign = gen() % 4;
+        if (sign == 1) text += '-';
+        if (sign == 2) text += '+';
+        const int digits = static_cast<int>(gen() % 24);
+        for (int i = 0; i < digits; ++i) text += static_cast<char>('0' + gen() % 10);
+        text += tails[gen() % (sizeof tails / sizeof *tails)];
+        ASSERT_EQ(table_io::ToLong(text.c_str()), SaturatedStrtol(text.c_str())) << text;
+    }
+}
+
+// Fields of a line: runs of separators count as one, none leads a field, the
+// line's end ends the last one.
+TEST(TableNumbers, LinesSplitIntoTheirFields) {
+    const struct {
+        const char* line;
+        char separator;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"0,1,1950,.5", ',', {"0", "1", "1950", ".5"}},
+        {",,a,,b,", ',', {"a", "b"}},
+        {"", ',', {}},
+        {",,,", ',', {}},
+        {"a;b,c", ';', {"a", "b,c"}},
+        {" a , b ", ',', {" a ", " b "}},
+        {"one field", '\0', {"one field"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string text = c.line;
+        table_io::FieldSplitter split(&text[0], c.separator);
+        std::vector<std::string> fields;
+        while (const char* field = split.Next()) fields.emplace_back(field);
+        EXPECT_EQ(fields, c.fields);
+        EXPECT_EQ(split.Count(), static_cast<int>(c.fields.size()));
+        EXPECT_EQ(split.Next(), nullptr);
     }
 }
 
