@@ -44,6 +44,41 @@ PersonFault FindPersonFault(const SimulatorTables& t, long race, long sex, long 
     return PersonFault::kNone;
 }
 
+namespace {
+
+// Flags for at most this many persons (a megabyte); larger tables go unremembered.
+constexpr long kMaxRememberedPersons = 1L << 20;
+
+}  // namespace
+
+CheckedPersons::CheckedPersons(const SimulatorTables& tables, PersonRules rules)
+    : tables_(tables), rules_(rules) {
+    if (tables.gwNumCohorts < 1 || tables.gwYOBCohortStartYrs == nullptr) return;
+    firstYear_ = tables.gwYOBCohortStartYrs[0];
+    years_ = kMaxValidYearOfBirth - firstYear_ + 1;
+    const long persons = static_cast<long>(tables.gwNumRaces) * tables.gwNumSexes * years_;
+    if (years_ < 1 || persons < 1 || persons > kMaxRememberedPersons) return;
+    simulable_.assign(static_cast<std::size_t>(persons), 0);
+}
+
+long CheckedPersons::Slot(long race, long sex, long yearOfBirth) const {
+    if (simulable_.empty() || race < 0 || race >= tables_.gwNumRaces || sex < 0 ||
+        sex >= tables_.gwNumSexes || yearOfBirth < firstYear_ ||
+        yearOfBirth >= firstYear_ + years_) {
+        return -1;
+    }
+    return (race * tables_.gwNumSexes + sex) * years_ + (yearOfBirth - firstYear_);
+}
+
+PersonFault CheckedPersons::Find(long race, long sex, long yearOfBirth) {
+    const long slot = Slot(race, sex, yearOfBirth);
+    if (slot >= 0 && simulable_[static_cast<std::size_t>(slot)] != 0) return PersonFault::kNone;
+    int cohort = -1;
+    const PersonFault fault = FindPersonFault(tables_, race, sex, yearOfBirth, rules_, cohort);
+    if (fault == PersonFault::kNone && slot >= 0) simulable_[static_cast<std::size_t>(slot)] = 1;
+    return fault;
+}
+
 PersonRefusal DescribePersonFault(const SimulatorTables& t, PersonFault fault, long race, long sex,
                                   long yearOfBirth) {
     PersonRefusal r{};

@@ -4,6 +4,8 @@
 #ifndef VELMORA_ENGINE_PERSON_CHECK_H
 #define VELMORA_ENGINE_PERSON_CHECK_H
 
+#include <vector>
+
 #include "engine/sim_exception.h"
 #include "engine/simulator_tables.h"
 
@@ -51,6 +53,28 @@ PersonRefusal DescribePersonFault(const SimulatorTables& tables, PersonFault fau
 // Throws the refusal as a SimException with call path "Error".
 [[noreturn]] void ThrowPersonFault(const SimulatorTables& tables, PersonFault fault, long race,
                                    long sex, long yearOfBirth);
+
+// Finds the faults of many persons under one set of rules, remembering those
+// found simulable: a population that repeats its persons (as populations do:
+// a few races and sexes, some hundred birth years) has each distinct person
+// judged once, and no table is read again for a person seen before. The tables
+// must stay as they are while it is used.
+class CheckedPersons {
+  public:
+    CheckedPersons(const SimulatorTables& tables, PersonRules rules);
+    // FindPersonFault of the person under the rules given.
+    PersonFault Find(long race, long sex, long yearOfBirth);
+
+  private:
+    // The index of the person's flag, or -1 for a person outside the flags.
+    long Slot(long race, long sex, long yearOfBirth) const;
+
+    const SimulatorTables& tables_;
+    PersonRules rules_;
+    long firstYear_ = 0;
+    long years_ = 0;
+    std::vector<unsigned char> simulable_;  // [race][sex][year], empty when too large
+};
 
 // Throws the refusal of the person's first fault under `rules`, if any.
 void RequireSimulablePerson(const SimulatorTables& tables, long race, long sex, long yearOfBirth,

@@ -94,12 +94,12 @@ PersonCodes CheckPersonsAgainstTables(VovazarEvizudadeSharedData* data,
     codes.race.resize(n);
     codes.sex.resize(n);
     codes.yearOfBirth.resize(n);
+    CheckedPersons checked(*data, PersonRules::kBeforeRun);
     for (R_xlen_t i = 0; i < n; ++i) {
         const long y = yearOfBirth[i];
         const long s = sex[i];
         const long r = race[i];
-        int cohort = -1;
-        const PersonFault fault = FindPersonFault(*data, r, s, y, PersonRules::kBeforeRun, cohort);
+        const PersonFault fault = checked.Find(r, s, y);
         if (fault != PersonFault::kNone) {
             Rcpp::stop(DescribePersonFault(*data, fault, r, s, y).message);
         }

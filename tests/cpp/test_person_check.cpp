@@ -123,6 +123,35 @@ TEST(PersonCheck, FaultsMessagesAndKindsUnderEachRuleSet) {
     }
 }
 
+// Remembering simulable persons changes no answer: every person of a grid
+// around the tables' edges (and values far outside them), asked twice in an
+// order that repeats persons, under each rule set.
+TEST(PersonCheck, CheckedPersonsFindWhatTheCheckFinds) {
+    legacy_test::ConsoleCapture console;
+    CheckTables t;
+    const SimulatorTables& tables = *t.tables.Record();
+    const long races[] = {-1, 0, 1, 2, 65536};
+    const long sexes[] = {-1, 0, 1, 2};
+    const long years[] = {-32769, 1899, 1900, 1919, 1920, 1949, 1950, 1960,  1970,       1980,
+                          2090,   2094, 2095, 2100, 2101, 2150, 2151, 67486, 2147483647L};
+    for (PersonRules rules : {kIndexes, kValidation, kBeforeRun}) {
+        CheckedPersons checked(tables, rules);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (long year : years) {
+                for (long race : races) {
+                    for (long sex : sexes) {
+                        int cohort = -1;
+                        ASSERT_EQ(checked.Find(race, sex, year),
+                                  FindPersonFault(tables, race, sex, year, rules, cohort))
+                            << race << "/" << sex << "/" << year << " rules "
+                            << static_cast<int>(rules) << " pass " << pass;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(PersonCheck, TheSimulatorRefusesAPersonWithoutMortalityValuesBeforeAnyDraw) {
     legacy_test::ConsoleCapture console;
     CheckTables t;
