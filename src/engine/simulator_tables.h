@@ -44,23 +44,24 @@ struct SimulatorTables {
     // serial) for a table whose cells may still change.
     unsigned long long giCPDTableSerial = 0;
 
-    // Index of the cohort holding `yearOfBirth` (binary search over the ascending
-    // cohorts), or -1 when none does.
+    // Index of the cohort holding `yearOfBirth`, or -1 when none does. The
+    // cohorts are ascending and disjoint (the loaders see to it), so this is the
+    // first cohort ending at or after the year, if it starts by then: a binary
+    // search whose steps are conditional moves, not branches (persons of many
+    // birth years in turn would mispredict them).
     int FindCohort(short yearOfBirth) const {
-        if (gwYOBCohortStartYrs == nullptr || gwYOBCohortEndYrs == nullptr) return -1;
-        int lo = 0;
-        int hi = gwNumCohorts - 1;
-        while (lo <= hi) {
-            const int mid = (lo + hi) / 2;
-            if (gwYOBCohortEndYrs[mid] < yearOfBirth) {
-                lo = mid + 1;
-            } else if (gwYOBCohortStartYrs[mid] <= yearOfBirth) {
-                return mid;
-            } else {
-                hi = mid - 1;
-            }
+        if (gwYOBCohortStartYrs == nullptr || gwYOBCohortEndYrs == nullptr || gwNumCohorts < 1) {
+            return -1;
         }
-        return -1;
+        int first = 0;
+        for (int n = gwNumCohorts; n > 1;) {
+            const int half = n / 2;
+            first = gwYOBCohortEndYrs[first + half] < yearOfBirth ? first + half : first;
+            n -= half;
+        }
+        first += gwYOBCohortEndYrs[first] < yearOfBirth;
+        if (first == gwNumCohorts || gwYOBCohortStartYrs[first] > yearOfBirth) return -1;
+        return first;
     }
 
     // Passes each of the seven arrays (five tables, two cohort-year arrays) to

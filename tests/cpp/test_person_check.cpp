@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/person_check.h"
 #include "engine/smoking_simulator.h"
@@ -120,6 +122,37 @@ TEST(PersonCheck, FaultsMessagesAndKindsUnderEachRuleSet) {
             EXPECT_STREQ(e.GetCallPath(), "Error");
             EXPECT_EQ(e.GetType(), c.kind);
         }
+    }
+}
+
+// The cohort of a year is the one that holds it, for cohort layouts of every
+// size with and without gaps, at every year around them.
+TEST(PersonCheck, FindCohortFindsTheCohortHoldingTheYear) {
+    std::mt19937 gen(2024u);
+    for (int layout = 0; layout < 300; ++layout) {
+        const int cohorts = 1 + layout % 37 + (layout % 5 == 0 ? 200 : 0);
+        std::vector<short> starts, ends;
+        int year = 1800 + static_cast<int>(gen() % 50);
+        for (int c = 0; c < cohorts; ++c) {
+            year += static_cast<int>(gen() % 3 == 0 ? gen() % 4 : 0);  // a gap now and then
+            starts.push_back(static_cast<short>(year));
+            year += static_cast<int>(gen() % 6);
+            ends.push_back(static_cast<short>(year));
+            ++year;
+        }
+        SimulatorTables tables;
+        tables.gwNumCohorts = static_cast<short>(cohorts);
+        tables.gwYOBCohortStartYrs = starts.data();
+        tables.gwYOBCohortEndYrs = ends.data();
+        for (int y = starts.front() - 3; y <= ends.back() + 3; ++y) {
+            int holding = -1;
+            for (int c = 0; c < cohorts; ++c) {
+                if (starts[c] <= y && y <= ends[c]) holding = c;
+            }
+            ASSERT_EQ(tables.FindCohort(static_cast<short>(y)), holding)
+                << "layout " << layout << ", year " << y;
+        }
+        tables.ForgetArrays();
     }
 }
 
