@@ -25,7 +25,7 @@ double CigarettesForCategory(int category) {
 // the thread, so persons after the first allocate nothing.
 struct CpdScratch {
     std::vector<int> categories;  // one per CPD age
-    cpd::SwitchMemo switches;     // the last person's CPD rows
+    cpd::SwitchMemo switches;     // the last persons' CPD rows
 
     void Size(int numAges) {
         if (categories.size() < static_cast<std::size_t>(numAges)) categories.resize(numAges);
@@ -87,17 +87,24 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
             int previous = cpd::MarginalCategory(thisYear, numCategories, draws.Next());
             if (previous >= numCategories) previous = numCategories - 1;
             categories[firstDrawn] = previous;
-            const bool remembered =
-                scratch.switches.Begin(giCPDTableSerial, dist, numAges, numCategories);
-            for (int i = firstDrawn + 1; i <= lastNeeded; ++i) {
-                const double u = draws.Next();
-                thisYear += numCategories;
-                int c = remembered ? scratch.switches.SwitchCategory(i, previous, u)
-                                   : cpd::SwitchCategory(thisYear - numCategories, thisYear,
-                                                         numCategories, previous, u);
-                if (c >= numCategories) c = numCategories - 1;
-                categories[i] = c;
-                previous = c;
+            if (cpd::SwitchMemo::Rows* remembered =
+                    scratch.switches.Begin(giCPDTableSerial, dist, numAges, numCategories)) {
+                for (int i = firstDrawn + 1; i <= lastNeeded; ++i) {
+                    int c = remembered->SwitchCategory(i, previous, draws.Next());
+                    if (c >= numCategories) c = numCategories - 1;
+                    categories[i] = c;
+                    previous = c;
+                }
+            } else {
+                for (int i = firstDrawn + 1; i <= lastNeeded; ++i) {
+                    const double u = draws.Next();
+                    thisYear += numCategories;
+                    int c = cpd::SwitchCategory(thisYear - numCategories, thisYear, numCategories,
+                                                previous, u);
+                    if (c >= numCategories) c = numCategories - 1;
+                    categories[i] = c;
+                    previous = c;
+                }
             }
             draws.Skip(numAges - 1 - std::max(firstDrawn, lastNeeded));
         }

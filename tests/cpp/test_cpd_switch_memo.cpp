@@ -143,7 +143,8 @@ struct History {
     }
 };
 
-// Persons in runs of one cohort of varying length, so that rows are
+// Persons in runs of one cohort of varying length over six different CPD rows
+// (two sexes, three cohorts), more than are remembered at once: rows are
 // remembered, reused and replaced.
 std::vector<History> Run(RandomCpdTables& tables) {
     auto* rng = new MersenneTwisterRNG();
