@@ -18,6 +18,17 @@ std::uint64_t Bits(double value) {
     return bits;
 }
 
+// A random sign ('-', '+' or none) and fewer than `maxDigits` random digits.
+std::string SignedDigits(std::mt19937_64& gen, unsigned maxDigits) {
+    std::string text;
+    const unsigned sign = gen() % 4;
+    if (sign == 1) text += '-';
+    if (sign == 2) text += '+';
+    const int digits = static_cast<int>(gen() % maxDigits);
+    for (int i = 0; i < digits; ++i) text += static_cast<char>('0' + gen() % 10);
+    return text;
+}
+
 // Digits, points and signs in every arrangement, with tails that end or extend a
 // number, next to strtod, bit for bit (signs of zero and NaN payloads included).
 TEST(TableNumbers, CellTextsConvertExactlyAsStrtodDoes) {
@@ -56,12 +67,7 @@ TEST(TableNumbers, CellTextsConvertExactlyAsStrtodDoes) {
     std::mt19937_64 gen(9102u);
     const char* tails[] = {"", "", "", ";", ",1", "e5", "E-2", "x", " ", "."};
     for (int trial = 0; trial < 200000; ++trial) {
-        std::string text;
-        const unsigned sign = gen() % 4;
-        if (sign == 1) text += '-';
-        if (sign == 2) text += '+';
-        const int whole = static_cast<int>(gen() % 18);
-        for (int i = 0; i < whole; ++i) text += static_cast<char>('0' + gen() % 10);
+        std::string text = SignedDigits(gen, 18);
         if (gen() % 4 != 0) {
             text += '.';
             const int fraction = static_cast<int>(gen() % 26);
@@ -111,12 +117,7 @@ TEST(TableNumbers, WholeNumberTextsConvertAsSaturatedStrtol) {
     std::mt19937_64 gen(4711u);
     const char* tails[] = {"", "", ";", ",1", ".5", " ", "x"};
     for (int trial = 0; trial < 100000; ++trial) {
-        std::string text;
-        const unsigned sign = gen() % 4;
-        if (sign == 1) text += '-';
-        if (sign == 2) text += '+';
-        const int digits = static_cast<int>(gen() % 24);
-        for (int i = 0; i < digits; ++i) text += static_cast<char>('0' + gen() % 10);
+        std::string text = SignedDigits(gen, 24);
         text += tails[gen() % (sizeof tails / sizeof *tails)];
         ASSERT_EQ(table_io::ToLong(text.c_str()), SaturatedStrtol(text.c_str())) << text;
     }
