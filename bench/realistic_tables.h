@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/mortality_risks.h"
 #include "engine/smoking_simulator.h"
 
 namespace bench_tables {
@@ -110,6 +111,7 @@ inline VovazarEvizudadeSharedData* Build() {
         }
     }
     r->giCPDTableSerial = NewCPDTableSerial();  // as the loader gives a loaded table
+    PackMortalityRisks(*r);  // as the loader does
     r->giRefCount.store(1);
     return r;
 }

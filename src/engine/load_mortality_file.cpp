@@ -2,6 +2,7 @@
 // year and age, stored from the file's first birth year up to 2300.
 #include <climits>
 
+#include "engine/mortality_risks.h"
 #include "engine/smoking_simulator.h"
 #include "engine/table_file.h"
 #include "engine/table_storage.h"
@@ -32,6 +33,7 @@ class MortalityLoader {
         CheckRange(path_, "the first birth year", minYear_, SHRT_MIN, kMortLastBirthYear);
         Allocate();
         ReadRows();
+        PackMortalityRisks(sim_);
     }
 
   private:
@@ -70,6 +72,8 @@ class MortalityLoader {
         sim_.giMortYearStride = static_cast<int>(kMortValuesPerRow * ages);
         sim_.giMortSexStride = static_cast<int>(years_ * sim_.giMortYearStride);
         sim_.giMortRaceStride = sim_.giMortSexStride * sim_.gwNumSexes;
+        delete[] sim_.gdMortRisks;  // a repeated load: the cells change
+        sim_.gdMortRisks = nullptr;
         ReplaceArray(sim_.gdMortProbs, cells, kNoData);
         gridRows_ = years_ * sim_.gwNumSexes * sim_.gwNumRaces * ages;
     }

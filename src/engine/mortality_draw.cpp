@@ -64,9 +64,14 @@ short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge
                                           static_cast<int>(status));
         }
         const int tableEnd = std::min<int>(endAge, gwMaxMortAge + 1);
-        const double* row = gdMortProbs + gwRace * giMortRaceStride + gwSex * giMortSexStride +
-                            (gwYOB - gwMinMortYear) * giMortYearStride +
-                            (a - gwMinMortAge) * kMortValuesPerRow;
+        // The packed risks when the table has them, otherwise the table itself.
+        const long cell = gwRace * giMortRaceStride + gwSex * giMortSexStride +
+                          (gwYOB - gwMinMortYear) * giMortYearStride +
+                          (a - gwMinMortAge) * kMortValuesPerRow;
+        const bool packed = gdMortRisks != nullptr;
+        const int stride = packed ? kMortRiskPairStride : kMortValuesPerRow;
+        const double* row = packed ? gdMortRisks + cell / kMortValuesPerRow * kMortRiskPairStride
+                                   : gdMortProbs + cell;
 
         if (status == FORMER_SMOKER) {
             // The decay coefficient does not depend on the age; the terms are
@@ -75,7 +80,7 @@ short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge
             coef = coef - 0.1711;
             coef = coef + gwCessAge * 0.00171;
             const bool decays = coef <= 0.0 && std::isfinite(coef);
-            for (; a < tableEnd; ++a, row += kMortValuesPerRow) {
+            for (; a < tableEnd; ++a, row += stride) {
                 const double u = draws.Next();
                 const double n = row[kNeverSmokerValue];
                 const double k = row[kCurrentSmokerValue];
@@ -99,7 +104,8 @@ short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge
         } else {
             const int value = status == NEVER_SMOKER ? kNeverSmokerValue : kCurrentSmokerValue;
             const age_scan::Stop stop =
-                age_scan::Scan<kMortValuesPerRow>(draws, row + value, tableEnd - a);
+                packed ? age_scan::Scan<kMortRiskPairStride>(draws, row + value, tableEnd - a)
+                       : age_scan::Scan<kMortValuesPerRow>(draws, row + value, tableEnd - a);
             a += stop.index;
             if (a < tableEnd) {
                 if (stop.event) return static_cast<short>(a);

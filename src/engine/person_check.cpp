@@ -11,11 +11,16 @@ namespace {
 // whole or not at all, so its never-smoker value tells; a person with values
 // only at some ages keeps the meaning of the gaps (alive when a range reaches one).
 bool HasMortalityValue(const SimulatorTables& t, long race, long sex, long yearOfBirth) {
-    const double* rows = t.gdMortProbs + race * t.giMortRaceStride + sex * t.giMortSexStride +
-                         (yearOfBirth - t.gwMinMortYear) * t.giMortYearStride;
+    const long cell = race * t.giMortRaceStride + sex * t.giMortSexStride +
+                      (yearOfBirth - t.gwMinMortYear) * t.giMortYearStride;
+    // The packed risks when the table has them: the lines the draws read next.
+    const bool packed = t.gdMortRisks != nullptr;
+    const double* rows = packed ? t.gdMortRisks + cell / kMortValuesPerRow * kMortRiskPairStride
+                                : t.gdMortProbs + cell;
+    const int stride = packed ? kMortRiskPairStride : kMortValuesPerRow;
     const int ages = t.gwMaxMortAge - t.gwMinMortAge + 1;
     for (int a = 0; a < ages; ++a) {
-        if (rows[a * kMortValuesPerRow] >= 0.0) return true;
+        if (rows[a * stride] >= 0.0) return true;
     }
     return false;
 }

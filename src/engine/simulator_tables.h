@@ -9,6 +9,9 @@
 // A serial no CPD table of this process has had (safe on any thread).
 unsigned long long NewCPDTableSerial();
 
+// Values per age in the packed mortality risks: never-smoker, then current-smoker.
+constexpr int kMortRiskPairStride = 2;
+
 struct SimulatorTables {
     // Each table pointer sits alone on a cache line, and so does the start of the
     // dimensions (the shared record's layout).
@@ -17,6 +20,12 @@ struct SimulatorTables {
     alignas(64) double* gdMortProbs = nullptr;
     alignas(64) double* gdIntensityProbs = nullptr;
     alignas(64) double* gdCPDProbs = nullptr;
+    // The never-smoker and current-smoker risks of the mortality table, the two
+    // values its searches read, side by side in its order (kMortRiskPairStride
+    // per age): a third of the cache lines of the table itself. Made once the
+    // table's cells are final (PackMortalityRisks); null while they may still
+    // change, and the table is then read in place.
+    alignas(64) double* gdMortRisks = nullptr;
 
     alignas(64) short gwNumCohorts = 0;
     short* gwYOBCohortStartYrs = nullptr;
@@ -64,8 +73,8 @@ struct SimulatorTables {
         return first;
     }
 
-    // Passes each of the seven arrays (five tables, two cohort-year arrays) to
-    // `fn` as a reference to its pointer.
+    // Passes each of the eight arrays (five tables, the packed mortality risks,
+    // two cohort-year arrays) to `fn` as a reference to its pointer.
     template <typename Fn>
     void ForEachArray(Fn&& fn) {
         fn(gdInitProbs);
@@ -73,6 +82,7 @@ struct SimulatorTables {
         fn(gdMortProbs);
         fn(gdIntensityProbs);
         fn(gdCPDProbs);
+        fn(gdMortRisks);
         fn(gwYOBCohortStartYrs);
         fn(gwYOBCohortEndYrs);
     }
