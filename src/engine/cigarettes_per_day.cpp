@@ -40,6 +40,10 @@ CpdScratch& ThreadScratch() {
 }  // namespace
 
 void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
+    CalcCigarettesPerDaySwitch(FindCohort(gwYOB));
+}
+
+void Smoking_Simulator::CalcCigarettesPerDaySwitch(int cohort) {
     WithCallPath("CalcCigarettesPerDay()", [&] {
         const int numCategories = gwNumSmokingGrps;
         if (numCategories < 1) {
@@ -63,8 +67,9 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
                                "that do not initiate smoking.\n",
                                GENERAL_ERROR);
         }
-        const int cohort = FindCohort(gwYOB);
-        if (cohort < 0) ThrowPersonFault(*this, PersonFault::kYearOfBirth, gwRace, gwSex, gwYOB);
+        if (cohort < 0 || cohort >= gwNumCohorts) {
+            ThrowPersonFault(*this, PersonFault::kYearOfBirth, gwRace, gwSex, gwYOB);
+        }
         const double* dist = gdCPDProbs + gwRace * giCPDRaceStride + gwSex * giCPDSexStride +
                              cohort * giCPDCohortStride;
 

@@ -133,7 +133,7 @@ void Smoking_Simulator::RunSimulationSingle(short race, short sex, short yearOfB
                 gwMinMortAge, static_cast<short>(gwMaxMortAge + 1), NEVER_SMOKER, missing);
         } else {
             gwCessAge = DrawCessationAge(*this, cohort);
-            CalcCigarettesPerDaySwitch();
+            CalcCigarettesPerDaySwitch(cohort);
             gwDeathAge = DrawSmokerDeathAge(*this);
         }
 

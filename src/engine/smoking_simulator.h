@@ -95,6 +95,9 @@ class Smoking_Simulator : public SimulatorTables {
     short GetAgeOfDeathFromMortality(short startAge, short endAge, SmokingStatus status,
                                      bool& dataMissing);
     void CalcCigarettesPerDaySwitch();
+    // The same for the person's cohort index, as RunSimulationSingle has found
+    // it (-1: no cohort holds the year of birth, refused).
+    void CalcCigarettesPerDaySwitch(int cohort);
 
     // ---- File-driven run ----
     void RunSimulation(const char* inputPath, const char* outputPath, bool unused);
