@@ -54,13 +54,20 @@ struct SimulatorTables {
     unsigned long long giCPDTableSerial = 0;
 
     // Index of the cohort holding `yearOfBirth`, or -1 when none does. The
-    // cohorts are ascending and disjoint (the loaders see to it), so this is the
-    // first cohort ending at or after the year, if it starts by then: a binary
-    // search whose steps are conditional moves, not branches (persons of many
-    // birth years in turn would mispredict them).
+    // cohorts are ascending and disjoint (the loaders see to it), so cohort k
+    // starts k years or more after the first: the cohort at the year's offset
+    // holds the year if it starts in it, as with one cohort per birth year (the
+    // usual tables). Otherwise it is the first cohort ending at or after the
+    // year, if it starts by then: a binary search whose steps are conditional
+    // moves, not branches (persons of many birth years in turn would mispredict
+    // them).
     int FindCohort(short yearOfBirth) const {
         if (gwYOBCohortStartYrs == nullptr || gwYOBCohortEndYrs == nullptr || gwNumCohorts < 1) {
             return -1;
+        }
+        const int offset = yearOfBirth - gwYOBCohortStartYrs[0];
+        if (offset >= 0 && offset < gwNumCohorts && gwYOBCohortStartYrs[offset] == yearOfBirth) {
+            return offset;
         }
         int first = 0;
         for (int n = gwNumCohorts; n > 1;) {

@@ -126,7 +126,8 @@ TEST(PersonCheck, FaultsMessagesAndKindsUnderEachRuleSet) {
 }
 
 // The cohort of a year is the one that holds it, for cohort layouts of every
-// size with and without gaps, at every year around them.
+// size with and without gaps, some of one birth year per cohort, at every year
+// around them.
 TEST(PersonCheck, FindCohortFindsTheCohortHoldingTheYear) {
     std::mt19937 gen(2024u);
     for (int layout = 0; layout < 300; ++layout) {
@@ -136,7 +137,7 @@ TEST(PersonCheck, FindCohortFindsTheCohortHoldingTheYear) {
         for (int c = 0; c < cohorts; ++c) {
             year += static_cast<int>(gen() % 3 == 0 ? gen() % 4 : 0);  // a gap now and then
             starts.push_back(static_cast<short>(year));
-            year += static_cast<int>(gen() % 6);
+            year += layout % 4 == 1 ? 0 : static_cast<int>(gen() % 6);
             ends.push_back(static_cast<short>(year));
             ++year;
         }
