@@ -14,6 +14,9 @@
 #else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+// At -O2 (R's default) GCC keeps part of the lane states on the stack between
+// steps; its -O3 unrolling keeps them in registers: about a fifth faster.
+#pragma GCC optimize("O3")
 #endif
 
 #include "rng/mrg32k3a_lane_fill.h"
