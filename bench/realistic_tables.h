@@ -111,7 +111,7 @@ inline VovazarEvizudadeSharedData* Build() {
         }
     }
     r->giCPDTableSerial = NewCPDTableSerial();  // as the loader gives a loaded table
-    PackMortalityRisks(*r);  // as the loader does
+    PackMortalityRisks(*r);                     // as the loader does
     r->giRefCount.store(1);
     return r;
 }
