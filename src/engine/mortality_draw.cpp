@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/age_scan.h"
+#include "engine/mortality_risks.h"
 #include "engine/person_check.h"
 #include "engine/smoking_simulator.h"
 #include "rng/uniform_reader.h"
@@ -64,14 +65,12 @@ short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge
                                           static_cast<int>(status));
         }
         const int tableEnd = std::min<int>(endAge, gwMaxMortAge + 1);
-        // The packed risks when the table has them, otherwise the table itself.
-        const long cell = gwRace * giMortRaceStride + gwSex * giMortSexStride +
-                          (gwYOB - gwMinMortYear) * giMortYearStride +
-                          (a - gwMinMortAge) * kMortValuesPerRow;
-        const bool packed = gdMortRisks != nullptr;
-        const int stride = packed ? kMortRiskPairStride : kMortValuesPerRow;
-        const double* row = packed ? gdMortRisks + cell / kMortValuesPerRow * kMortRiskPairStride
-                                   : gdMortProbs + cell;
+        const MortalityRisksAt risks =
+            FindMortalityRisks(*this, gwRace * giMortRaceStride + gwSex * giMortSexStride +
+                                          (gwYOB - gwMinMortYear) * giMortYearStride +
+                                          (a - gwMinMortAge) * kMortValuesPerRow);
+        const double* row = risks.first;
+        const int stride = risks.stride;
 
         if (status == FORMER_SMOKER) {
             // The decay coefficient does not depend on the age; the terms are
@@ -104,8 +103,9 @@ short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge
         } else {
             const int value = status == NEVER_SMOKER ? kNeverSmokerValue : kCurrentSmokerValue;
             const age_scan::Stop stop =
-                packed ? age_scan::Scan<kMortRiskPairStride>(draws, row + value, tableEnd - a)
-                       : age_scan::Scan<kMortValuesPerRow>(draws, row + value, tableEnd - a);
+                stride == kMortRiskPairStride
+                    ? age_scan::Scan<kMortRiskPairStride>(draws, row + value, tableEnd - a)
+                    : age_scan::Scan<kMortValuesPerRow>(draws, row + value, tableEnd - a);
             a += stop.index;
             if (a < tableEnd) {
                 if (stop.event) return static_cast<short>(a);

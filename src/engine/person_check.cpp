@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "engine/mortality_risks.h"
 #include "engine/smoking_simulator.h"
 
 namespace {
@@ -13,14 +14,11 @@ namespace {
 bool HasMortalityValue(const SimulatorTables& t, long race, long sex, long yearOfBirth) {
     const long cell = race * t.giMortRaceStride + sex * t.giMortSexStride +
                       (yearOfBirth - t.gwMinMortYear) * t.giMortYearStride;
-    // The packed risks when the table has them: the lines the draws read next.
-    const bool packed = t.gdMortRisks != nullptr;
-    const double* rows = packed ? t.gdMortRisks + cell / kMortValuesPerRow * kMortRiskPairStride
-                                : t.gdMortProbs + cell;
-    const int stride = packed ? kMortRiskPairStride : kMortValuesPerRow;
+    // The lines the draws read next.
+    const MortalityRisksAt rows = FindMortalityRisks(t, cell);
     const int ages = t.gwMaxMortAge - t.gwMinMortAge + 1;
     for (int a = 0; a < ages; ++a) {
-        if (rows[a * stride] >= 0.0) return true;
+        if (rows.first[a * rows.stride] >= 0.0) return true;
     }
     return false;
 }
