@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +20,24 @@ struct DigitPairs {
     }
 };
 constexpr DigitPairs kDigitPairs;
+
+// ", " and the digits of every value below 100, in eight bytes each, so that
+// one store writes a list item after the first.
+struct SeparatedPairs {
+    char text[100][8];
+    int length[100];
+    constexpr SeparatedPairs() : text(), length() {
+        for (int i = 0; i < 100; ++i) {
+            int n = 0;
+            text[i][n++] = ',';
+            text[i][n++] = ' ';
+            if (i >= 10) text[i][n++] = static_cast<char>('0' + i / 10);
+            text[i][n++] = static_cast<char>('0' + i % 10);
+            length[i] = n;
+        }
+    }
+};
+constexpr SeparatedPairs kSeparatedPairs;
 
 // Decimal digits of `value` at `out`; returns the number written.
 int WriteDecimal(std::int32_t value, char* out) {
@@ -61,23 +80,31 @@ int ComposeCpdText(const Smoking_Simulator& sim, CpdFormat format, char* out) {
     // the cutoff year, whatever the age at death.
     const int ages = sim.gwCessAge != kNotApplicable ? sim.gwCessAge - initAge + 1
                                                      : wSIM_CUTOFF_YEAR + 1 - initAge - sim.gwYOB;
+    int listed = ages < kCPDByAgeEntries ? ages : kCPDByAgeEntries;
+    if (listed > kLastListedAge + 1 - initAge) listed = kLastListedAge + 1 - initAge;
     int length = 0;
-    for (int j = 0; j < ages && j < kCPDByAgeEntries; ++j) {
+    for (int j = 0; j < listed; ++j) {
         const int age = initAge + j;
-        if (age > kLastListedAge) break;
-        if (length > 0) {
-            out[length++] = ',';
-            out[length++] = ' ';
-        }
         const std::int32_t value = TruncatedCpd(sim.gdCPDByAge[j]);
+        // The list item: the age in the legacy format, the value in the sparse one.
+        const std::int32_t lead = format == CpdFormat::Legacy ? age : value;
+        if (j > 0 && lead >= 0 && lead < 100) {
+            // Eight bytes stored, three or four kept: an entry has a budget of
+            // 22 characters, so the store stays inside the capacity.
+            std::memcpy(out + length, kSeparatedPairs.text[lead], 8);
+            length += kSeparatedPairs.length[lead];
+        } else {
+            if (j > 0) {
+                out[length++] = ',';
+                out[length++] = ' ';
+            }
+            length += WriteDecimal(lead, out + length);
+        }
         if (format == CpdFormat::Legacy) {
-            length += WriteDecimal(age, out + length);
             out[length++] = ' ';
             out[length++] = '(';
             length += WriteDecimal(value, out + length);
             out[length++] = ')';
-        } else {
-            length += WriteDecimal(value, out + length);
         }
     }
     return length;

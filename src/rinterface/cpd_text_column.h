@@ -2,13 +2,18 @@
 // fixed staging area and moved into the R character vector in batches; each
 // batch runs under unwind protection, so an R allocation error unwinds the
 // run's C++ frames (simulator, strategy, tables) instead of jumping over them.
+// Many persons share a text: a text the column has stored before takes the same
+// R string again from the column's own index, fetched ahead of use.
 #ifndef VELMORA_RINTERFACE_CPD_TEXT_COLUMN_H
 #define VELMORA_RINTERFACE_CPD_TEXT_COLUMN_H
 
 #include <Rcpp.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+
+#include "rinterface/charsxp_index.h"
 
 class CpdTextColumn {
   public:
@@ -31,10 +36,12 @@ class CpdTextColumn {
         R_xlen_t row;
         std::size_t offset;
         int length;
+        std::uint64_t hash;
     };
     static SEXP StoreBatch(void* column);
 
     Rcpp::CharacterVector texts_;
+    CharsxpIndex index_;  // the strings stored in texts_
     std::unique_ptr<char[]> staging_;
     std::size_t used_ = 0;
     std::unique_ptr<Entry[]> entries_;

@@ -63,6 +63,27 @@ test_that("cigarettes-per-day texts list the smoking ages up to cessation or age
   }
 })
 
+test_that("texts of many persons, distinct and repeated, keep their values across batches", {
+  # Default tables, several cohorts of both sexes: tens of thousands of texts,
+  # more than one batch, thousands of them distinct and many repeated.
+  df <- data.frame(race = 0L, sex = rep(0:1, 30000L),
+                   birth_cohort = rep(c(1900L, 1935L, 1950L, 1965L, 1980L, 2000L),
+                                      each = 7L, length.out = 60000L))
+  run <- function(format) {
+    vlm <- new(VLMInterface)
+    vlm$num_threads <- 1L
+    vlm$cpd_format <- format
+    vlm$runSimFromDataFrame(df)$cigarettes_per_day
+  }
+  sparse <- run("sparse")
+  legacy <- run("legacy")
+  texts <- sum(sparse != "")
+  expect_gt(texts, 20000)
+  expect_gt(length(unique(sparse)), 5000)
+  expect_lt(length(unique(sparse)), texts / 2)
+  expect_identical(gsub("\\d+ \\((-?\\d+)\\)", "\\1", legacy), sparse)
+})
+
 test_that("the data frame is checked column by column before anything runs", {
   vlm <- run_engine("tiny")
   missing_sex <- data.frame(race = 0L, birth_cohort = 1950L, note = "a")
