@@ -38,19 +38,41 @@ TEST(CpdText, ListsTheSmokingAgesWithEachValueWrittenInFull) {
     const short lateBirth = static_cast<short>(wSIM_CUTOFF_YEAR - 20);  // age 20 at the cutoff
     const TextCase cases[] = {
         {"one age", 30, 30, 1950, {20.9}, "20", "30 (20)"},
-        {"short forms and their edges", 10, 15, 1950, {0, 9, 10, 99, 100, 5},
-         "0, 9, 10, 99, 100, 5", "10 (0), 11 (9), 12 (10), 13 (99), 14 (100), 15 (5)"},
-        {"large, negative and truncated values after the first", 20, 25, 1950,
+        {"short forms and their edges",
+         10,
+         15,
+         1950,
+         {0, 9, 10, 99, 100, 5},
+         "0, 9, 10, 99, 100, 5",
+         "10 (0), 11 (9), 12 (10), 13 (99), 14 (100), 15 (5)"},
+        {"large, negative and truncated values after the first",
+         20,
+         25,
+         1950,
          {12345, -1, -0.5, 2147483647.9, -2147483648.0, 99.99},
          "12345, -1, 0, 2147483647, -2147483648, 99",
          "20 (12345), 21 (-1), 22 (0), 23 (2147483647), 24 (-2147483648), 25 (99)"},
-        {"no 32-bit integer", 20, 22, 1950, {NAN, 2147483648.0, -1e300},
+        {"no 32-bit integer",
+         20,
+         22,
+         1950,
+         {NAN, 2147483648.0, -1e300},
          "-2147483648, -2147483648, -2147483648",
          "20 (-2147483648), 21 (-2147483648), 22 (-2147483648)"},
         {"a large first value", 40, 41, 1950, {-250, 3}, "-250, 3", "40 (-250), 41 (3)"},
-        {"still smoking: to the age at the cutoff", 17, kStillSmoking, lateBirth, {1, 2, 3},
-         "1, 2, 3, 7", "17 (1), 18 (2), 19 (3), 20 (7)"},
-        {"no further than age 99", 96, kStillSmoking, 1950, {1, 2, 3, 4, 5}, "1, 2, 3, 4",
+        {"still smoking: to the age at the cutoff",
+         17,
+         kStillSmoking,
+         lateBirth,
+         {1, 2, 3},
+         "1, 2, 3, 7",
+         "17 (1), 18 (2), 19 (3), 20 (7)"},
+        {"no further than age 99",
+         96,
+         kStillSmoking,
+         1950,
+         {1, 2, 3, 4, 5},
+         "1, 2, 3, 4",
          "96 (1), 97 (2), 98 (3), 99 (4)"},
         {"initiation after 99", 100, 101, 1950, {1, 2}, "", ""},
         {"cessation before initiation", 30, 29, 1950, {1}, "", ""},
@@ -64,8 +86,8 @@ TEST(CpdText, ListsTheSmokingAgesWithEachValueWrittenInFull) {
 
 TEST(CpdText, TheLongestTextFitsTheCapacity) {
     // A hundred ages of values with the longest decimal form, from age 0.
-    TextCase c{"longest", 0, 99, 1950, std::vector<double>(kCPDByAgeEntries, -2147483648.0), "",
-               ""};
+    TextCase c{"longest", 0, 99, 1950, std::vector<double>(kCPDByAgeEntries, -2147483648.0),
+               "",        ""};
     auto sim = table_test::EmptySimulator();
     const std::string legacy = Compose(*sim, c, CpdFormat::Legacy);
     // "a (v)" with ages of one digit, then two, and 99 separators.
