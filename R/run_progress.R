@@ -12,6 +12,9 @@
   inside <- function(f) which(vapply(callers, identical, logical(1), f))
   ticks <- inside(.vlm_with_segment_ticks)
   if (length(ticks) > 0L) return(get("tick", envir = sys.frame(max(ticks))))
+  # Neither with_progress() nor progressr's global handler can be in place
+  # without progressr loaded; loading it would only cost the run its time.
+  if (!isNamespaceLoaded("progressr")) return(NULL)
   # Asking progressr about its global handler takes a millisecond; an empty
   # list of global handlers answers for it.
   asked <- length(inside(progressr::with_progress)) > 0L ||

@@ -62,6 +62,21 @@ test_that("nothing is reported when progress was not asked for", {
   expect_identical(asked, reference)
 })
 
+test_that("a run in a session without progressr leaves it unloaded", {
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(c(
+    "suppressPackageStartupMessages(library(Velmora))",
+    "vlm <- new(VLMInterface)",
+    "result <- vlm$runSimFromDataFrame(data.frame(race = 0L, sex = 0L, birth_cohort = 1950L))",
+    "cat(nrow(result), isNamespaceLoaded('progressr'))"
+  ), script)
+  libs <- paste0("R_LIBS=", paste(.libPaths(), collapse = .Platform$path.sep))
+  output <- system2(file.path(R.home("bin"), "Rscript"), shQuote(script), stdout = TRUE,
+                    env = libs)
+  expect_identical(tail(output, 1L), "1 FALSE")
+})
+
 test_that("an error of a progress handler stops the run and leaves the engine usable", {
   local_progress_enabled()
   vlm <- run_engine("legacy_random")
