@@ -21,23 +21,33 @@ struct DigitPairs {
 };
 constexpr DigitPairs kDigitPairs;
 
-// ", " and the digits of every value below 100, in eight bytes each, so that
-// one store writes a list item after the first.
-struct SeparatedPairs {
-    char text[100][8];
-    int length[100];
-    constexpr SeparatedPairs() : text(), length() {
+// The pieces of a text that hold a number below 100, each in eight bytes so
+// that one store writes it and its length says how much counts: ", dd" (a
+// separator and the next value or age) and " (dd)" (a value after its age).
+struct ShortPieces {
+    char separated[100][8];
+    int separatedLength[100];
+    char bracketed[100][8];
+    int bracketedLength[100];
+    constexpr ShortPieces() : separated(), separatedLength(), bracketed(), bracketedLength() {
         for (int i = 0; i < 100; ++i) {
             int n = 0;
-            text[i][n++] = ',';
-            text[i][n++] = ' ';
-            if (i >= 10) text[i][n++] = static_cast<char>('0' + i / 10);
-            text[i][n++] = static_cast<char>('0' + i % 10);
-            length[i] = n;
+            separated[i][n++] = ',';
+            separated[i][n++] = ' ';
+            if (i >= 10) separated[i][n++] = static_cast<char>('0' + i / 10);
+            separated[i][n++] = static_cast<char>('0' + i % 10);
+            separatedLength[i] = n;
+            n = 0;
+            bracketed[i][n++] = ' ';
+            bracketed[i][n++] = '(';
+            if (i >= 10) bracketed[i][n++] = static_cast<char>('0' + i / 10);
+            bracketed[i][n++] = static_cast<char>('0' + i % 10);
+            bracketed[i][n++] = ')';
+            bracketedLength[i] = n;
         }
     }
 };
-constexpr SeparatedPairs kSeparatedPairs;
+constexpr ShortPieces kShortPieces;
 
 // Decimal digits of `value` at `out`; returns the number written.
 int WriteDecimal(std::int32_t value, char* out) {
@@ -74,6 +84,10 @@ std::int32_t TruncatedCpd(double value) {
 
 }  // namespace
 
+// Every list item has a budget of 22 characters (", " + a 16-bit age + " (" +
+// a 32-bit value + ")"), and the eight-byte stores of the short pieces end at
+// most 16 characters into their item (after an age of up to 8 with its
+// separator): they stay inside the capacity.
 int ComposeCpdText(const Smoking_Simulator& sim, CpdFormat format, char* out) {
     const int initAge = sim.gwInitAge;
     // Quitters are listed to the cessation age; the others to the age reached in
@@ -82,28 +96,47 @@ int ComposeCpdText(const Smoking_Simulator& sim, CpdFormat format, char* out) {
                                                      : wSIM_CUTOFF_YEAR + 1 - initAge - sim.gwYOB;
     int listed = ages < kCPDByAgeEntries ? ages : kCPDByAgeEntries;
     if (listed > kLastListedAge + 1 - initAge) listed = kLastListedAge + 1 - initAge;
+    const double* cpd = sim.gdCPDByAge;
     int length = 0;
+    if (format != CpdFormat::Legacy) {
+        for (int j = 0; j < listed; ++j) {
+            // Values from 0 to 99.99... truncate to two digits at most.
+            const double value = cpd[j];
+            if (j > 0 && value >= 0.0 && value < 100.0) {
+                const int digits = static_cast<int>(value);
+                std::memcpy(out + length, kShortPieces.separated[digits], 8);
+                length += kShortPieces.separatedLength[digits];
+                continue;
+            }
+            if (j > 0) {
+                out[length++] = ',';
+                out[length++] = ' ';
+            }
+            length += WriteDecimal(TruncatedCpd(value), out + length);
+        }
+        return length;
+    }
     for (int j = 0; j < listed; ++j) {
         const int age = initAge + j;
-        const std::int32_t value = TruncatedCpd(sim.gdCPDByAge[j]);
-        // The list item: the age in the legacy format, the value in the sparse one.
-        const std::int32_t lead = format == CpdFormat::Legacy ? age : value;
-        if (j > 0 && lead >= 0 && lead < 100) {
-            // Eight bytes stored, three or four kept: an entry has a budget of
-            // 22 characters, so the store stays inside the capacity.
-            std::memcpy(out + length, kSeparatedPairs.text[lead], 8);
-            length += kSeparatedPairs.length[lead];
+        if (j > 0 && age >= 0 && age < 100) {
+            std::memcpy(out + length, kShortPieces.separated[age], 8);
+            length += kShortPieces.separatedLength[age];
         } else {
             if (j > 0) {
                 out[length++] = ',';
                 out[length++] = ' ';
             }
-            length += WriteDecimal(lead, out + length);
+            length += WriteDecimal(age, out + length);
         }
-        if (format == CpdFormat::Legacy) {
+        const double value = cpd[j];
+        if (value >= 0.0 && value < 100.0) {
+            const int digits = static_cast<int>(value);
+            std::memcpy(out + length, kShortPieces.bracketed[digits], 8);
+            length += kShortPieces.bracketedLength[digits];
+        } else {
             out[length++] = ' ';
             out[length++] = '(';
-            length += WriteDecimal(value, out + length);
+            length += WriteDecimal(TruncatedCpd(value), out + length);
             out[length++] = ')';
         }
     }
