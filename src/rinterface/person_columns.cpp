@@ -18,23 +18,28 @@ WholeNumberColumn::WholeNumberColumn(SEXP column, const char* name)
         Rcpp::Function asDouble = Rcpp::Environment::base_namespace()["as.double"];
         column_ = asDouble(column);
     }
+    if (kind_ == Kind::kDouble) {
+        doubles_ = REAL(column_);
+    } else {
+        codes_ = kind_ == Kind::kLogical ? LOGICAL(column_) : INTEGER(column_);
+    }
 }
 
 double WholeNumberColumn::At(R_xlen_t i) const {
     switch (kind_) {
         case Kind::kInteger: {
-            const int value = INTEGER(column_)[i];
+            const int value = codes_[i];
             return value == NA_INTEGER ? NA_REAL : value;
         }
         case Kind::kLogical: {
-            const int value = LOGICAL(column_)[i];
+            const int value = codes_[i];
             if (value == NA_LOGICAL) return NA_REAL;
             RefuseValue(
                 value ? "TRUE" : "FALSE", name_, i,
                 std::string(". ") + name_ + " must hold whole numbers, not logical values.");
         }
         case Kind::kFactor: {
-            const int code = INTEGER(column_)[i];
+            const int code = codes_[i];
             if (code == NA_INTEGER) return NA_REAL;
             const SEXP levels = Rf_getAttrib(column_, R_LevelsSymbol);
             const bool labelled = TYPEOF(levels) == STRSXP && code >= 1 && code <= XLENGTH(levels);
@@ -44,7 +49,7 @@ double WholeNumberColumn::At(R_xlen_t i) const {
         case Kind::kDouble:
             break;
     }
-    const double value = REAL(column_)[i];
+    const double value = doubles_[i];
     if (ISNAN(value)) return value;
     if (!std::isfinite(value) || std::trunc(value) != value) {
         RefuseValue(value, name_, i, std::string(". ") + name_ + " must hold whole numbers.");

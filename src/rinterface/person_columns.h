@@ -23,12 +23,19 @@ class WholeNumberColumn {
     // A factor level, a logical value or a number that is not whole stops with
     // the message naming the column and the row.
     double At(R_xlen_t i) const;
+    // The values of a plain integer column (R's NA is NA_INTEGER), or null for
+    // the other kinds, which are read through At only.
+    const int* Integers() const { return kind_ == Kind::kInteger ? codes_ : nullptr; }
 
   private:
     enum class Kind { kInteger, kDouble, kLogical, kFactor };
     Rcpp::RObject column_;
     const char* name_;
     Kind kind_;
+    // The column's values, looked up once: integer codes (integers, logical
+    // values, factor codes) or doubles.
+    const int* codes_ = nullptr;
+    const double* doubles_ = nullptr;
 };
 
 // A value as the messages show it: "NA", "NaN", "Inf", a whole number in full.

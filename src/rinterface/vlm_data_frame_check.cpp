@@ -35,6 +35,19 @@ void RequireRowCount(const WholeNumberColumn& column, const char* name, R_xlen_t
     }
 }
 
+// The first row the checks below must look at: an integer column is first
+// scanned as integers for a row that `suspect` (the checks' rule on integers)
+// flags, and every row before it passes; other columns are checked from row 0.
+template <typename Suspect>
+R_xlen_t FirstSuspectRow(const WholeNumberColumn& column, R_xlen_t rows, Suspect suspect) {
+    const int* values = column.Integers();
+    if (values == nullptr) return 0;
+    for (R_xlen_t i = 0; i < rows; ++i) {
+        if (suspect(values[i])) return i;
+    }
+    return rows;
+}
+
 }  // namespace
 
 bool VLMInterface::isValidDataFrame(Rcpp::DataFrame& df) const {
@@ -62,11 +75,12 @@ bool VLMInterface::isValidDataFrame(Rcpp::DataFrame& df) const {
     // Column by column, rows in order: every sex is judged before any cohort. A
     // value is read whole or refused at its row; one that no R integer holds is
     // refused too, as R's integer conversion made it missing.
-    for (R_xlen_t i = 0; i < n; ++i) {
+    for (R_xlen_t i = FirstSuspectRow(sex, n, [](int v) { return v != 0 && v != 1; }); i < n; ++i) {
         const double value = sex.At(i);
         if (value != 0 && value != 1) RefuseValue(value, "sex", i, "");
     }
-    for (R_xlen_t i = 0; i < n; ++i) {
+    const auto cohortSuspect = [](int v) { return v == NA_INTEGER || v > kMaxValidYearOfBirth; };
+    for (R_xlen_t i = FirstSuspectRow(birthCohort, n, cohortSuspect); i < n; ++i) {
         const double value = birthCohort.At(i);
         if (ISNAN(value)) RefuseValue(value, "birth_cohort", i, "");
         if (value > kMaxValidYearOfBirth) {
@@ -74,7 +88,7 @@ bool VLMInterface::isValidDataFrame(Rcpp::DataFrame& df) const {
         }
         if (value < -INT_MAX) RefuseValue(value, "birth_cohort", i, "");
     }
-    for (R_xlen_t i = 0; i < n; ++i) {
+    for (R_xlen_t i = FirstSuspectRow(race, n, [](int v) { return v == NA_INTEGER; }); i < n; ++i) {
         const double value = race.At(i);
         if (ISNAN(value) || value < -INT_MAX || value > INT_MAX) RefuseValue(value, "race", i, "");
     }
