@@ -97,6 +97,8 @@ test_that("the data frame is checked column by column before anything runs", {
   cases <- list(
     list(df = persons(sex = c(0, 1, 2)),
          message = "Invalid value of '2' for sex at index 2"),
+    list(df = persons(sex = c(1, 0, -1)),
+         message = "Invalid value of '-1' for sex at index 2"),
     list(df = persons(sex = c(0, 0, 0, 0, 0, 2), birth_cohort = c(2101, rep(1950, 5))),
          message = "Invalid value of '2' for sex at index 5"),
     list(df = persons(birth_cohort = c(2101, rep(1950, 5))),
