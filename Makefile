@@ -44,10 +44,11 @@ kestrune:
 cpp-test: cpp
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-# The C++ benchmarks, then the R runs against runif at a million persons.
+# The C++ benchmarks, then the R runs against runif at a million persons (the
+# fastest of three processes per case: the figures of one scatter on a busy machine).
 bench: cpp r-install
 	tools/run-benchmarks.sh $(BUILD_DIR)
-	$(RSCRIPT) bench/bench_r_runs.R 1000000
+	$(RSCRIPT) bench/bench_r_runs.R --repeat 3 1000000
 
 # The package tarball, built from a copy of the sources (see .Rbuildignore).
 r-build:

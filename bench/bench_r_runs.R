@@ -8,6 +8,12 @@
 #
 #   Rscript bench/bench_r_runs.R                 # every case
 #   Rscript bench/bench_r_runs.R 100000          # chosen person counts
+#   Rscript bench/bench_r_runs.R --repeat 3 1000000
+#                                                # each case three times
+#
+# On a shared machine one process can run half again as long as the next; with
+# --repeat each case runs in that many processes and the fastest is shown (its
+# memory figures too), with the fastest runif of them all.
 #
 # The per-person uniform count is worked out from the results and the table
 # ranges, as the engine draws them: initiation one per age tested, cessation one
@@ -89,7 +95,31 @@ if (length(args) == 4 && args[[1]] == "--case") {
   quit(save = "no")
 }
 
+times <- 1L
+if (length(args) >= 2 && args[[1]] == "--repeat") {
+  times <- as.integer(args[[2]])
+  if (is.na(times) || times < 1L) stop("--repeat needs a positive count")
+  args <- args[-(1:2)]
+}
 sizes <- if (length(args) > 0) as.integer(args) else c(100000L, 1000000L)
+
+# The fields of the fastest of `times` processes of a case, with the fastest
+# runif among them.
+case_fields <- function(method, n, format) {
+  best <- NULL
+  for (k in seq_len(times)) {
+    line <- system2(rscript, c(script, "--case", method, n, format), stdout = TRUE)
+    fields <- strsplit(tail(line, 1), "\t", fixed = TRUE)[[1]]
+    if (is.null(best)) {
+      best <- fields
+      next
+    }
+    runif_best <- min(as.numeric(best[10]), as.numeric(fields[10]))
+    if (as.numeric(fields[4]) < as.numeric(best[4])) best <- fields
+    best[10] <- sprintf("%.3f", runif_best)
+  }
+  best
+}
 rscript <- file.path(R.home("bin"), "Rscript")
 cat("Tables:", engine()$input_data_folder, "\n")
 cat(sprintf("%-21s %8s %-7s %8s %11s %9s %9s %9s %9s %9s %7s\n", "method", "persons", "format",
@@ -99,8 +129,7 @@ seconds <- list()
 for (n in sizes) {
   for (method in c("FixedValues", "DataFrame")) {
     for (format in c("none", "sparse", "legacy")) {
-      line <- system2(rscript, c(script, "--case", method, n, format), stdout = TRUE)
-      fields <- strsplit(tail(line, 1), "\t", fixed = TRUE)[[1]]
+      fields <- case_fields(method, n, format)
       seconds[[paste(method, n, format)]] <- as.numeric(fields[4])
       cat(sprintf("%-21s %8s %-7s %8s %11s %9s %9s %9s %9s %9s %7.3f\n",
                   paste0("runSimFrom", fields[1]), fields[2], fields[3], fields[4], fields[5],
