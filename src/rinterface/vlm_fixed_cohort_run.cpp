@@ -87,10 +87,13 @@ Rcpp::RObject VLMInterface::runFixedCohort(int repeat, SEXP race, SEXP sex, SEXP
     const double raceValue = RequestedValue(race, "race");
     const double sexValue = RequestedValue(sex, "sex");
     const double cohortValue = RequestedValue(cohort_year, "cohort_year");
-    {
-        // The population run loads the tables again for itself.
-        const SharedTables tables = LoadSharedTables(runTablePaths());
-        CheckRequestAgainstTables(*tables, raceValue, sexValue, cohortValue);
+    // The run this request hands over to uses the same tables.
+    pendingTables = LoadSharedTables(runTablePaths());
+    try {
+        CheckRequestAgainstTables(*pendingTables, raceValue, sexValue, cohortValue);
+    } catch (...) {
+        pendingTables.reset();
+        throw;
     }
     // Inside the tables, each value fits the engine's 16 bits.
     const short raceCode = static_cast<short>(raceValue);

@@ -13,6 +13,7 @@
 #include "engine/core_version.h"
 #include "engine/rng_strategy_names.h"
 #include "rinterface/cpd_format.h"
+#include "rinterface/shared_tables.h"
 
 class Smoking_Simulator;
 class MersenneTwisterRNG;
@@ -175,6 +176,9 @@ class VLMInterface {
     int fixedRace;
     int fixedSex;
     bool pendingFixedCohort;
+    // The tables a fixed-cohort request was checked against, kept for the run
+    // it hands over to (in the object, so that no R error can strand them).
+    SharedTables pendingTables;
     bool lastRunFixedCohort;
 
     void clearLastRunRecord();

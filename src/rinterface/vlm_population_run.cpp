@@ -74,6 +74,7 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
     // A fixed-cohort hand-over is consumed even when its data frame is refused.
     const bool fixed = pendingFixedCohort;
     pendingFixedCohort = false;
+    if (!fixed) pendingTables.reset();  // left by a hand-over that never ran
     isValidDataFrame(df);
     if (!fixed) lastRunFixedCohort = false;
     const int persons = df.nrows();
@@ -104,7 +105,9 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
     const Rcpp::IntegerVector race = IntegerColumn(df, "race");
     const Rcpp::IntegerVector sex = IntegerColumn(df, "sex");
     const Rcpp::IntegerVector birthCohort = IntegerColumn(df, "birth_cohort");
-    SharedTables tables = LoadSharedTables(runTablePaths());
+    // A fixed-cohort hand-over brings the tables its request was checked against.
+    SharedTables tables =
+        pendingTables ? std::move(pendingTables) : LoadSharedTables(runTablePaths());
     if (tables->giCPDRowsSkipped > 0) {
         PrintInfo("[INFO] CPD file: " + std::to_string(tables->giCPDRowsLoaded) + " rows loaded, " +
                   std::to_string(tables->giCPDRowsSkipped) +

@@ -55,6 +55,7 @@ void VLMInterface::reset_to_factory_defaults() {
     fixedRace = 0;
     fixedSex = 0;
     pendingFixedCohort = false;
+    pendingTables.reset();
 }
 
 void VLMInterface::clearLastRunRecord() {

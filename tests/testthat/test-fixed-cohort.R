@@ -141,3 +141,25 @@ test_that("a hand-over the population run refuses does not mark the next run", {
   expect_false(vlm$last_completed_sim_was_fixed_cohort())
   expect_identical(vlm$getReproConfig()$`repeat`, 2L)
 })
+
+test_that("a fixed cohort is checked and run on one load of the tables, kept for that run only", {
+  vlm <- run_engine("tiny")
+  extra <- extra_cpd_cohort_tables()
+  vlm$input_data_folder <- extra
+  # These tables say on each load that they skip CPD rows: on the message
+  # stream when loaded, on the console when a run uses them.
+  streams <- function(expr) {
+    messages <- capture.output(console <- capture.output(expr), type = "message")
+    c(loads = sum(startsWith(messages, "[INFO] CPD file:")),
+      runs = sum(startsWith(console, "[INFO] CPD file:")))
+  }
+  expect_identical(streams(vlm$runSimFromFixedValues(5L, 0L, 0L, 1950L)), c(loads = 1L, runs = 1L))
+
+  # A request checked against other tables whose hand-over is then refused ...
+  vlm$input_data_folder <- three_sex_tables()
+  expect_error(vlm$runSimFromFixedValues(2L, 0L, 2L, 1950L),
+               "Invalid value of '2' for sex at index 0", fixed = TRUE)
+  # ... leaves them to no later run: the next one loads the tables it is set to.
+  vlm$input_data_folder <- extra
+  expect_identical(streams(vlm$runSimFromDataFrame(persons())), c(loads = 1L, runs = 1L))
+})
