@@ -15,6 +15,7 @@ namespace table_io {
 namespace {
 
 constexpr int kMessageLimit = 500;
+constexpr std::size_t kReadBufferBytes = std::size_t{1} << 16;
 
 std::atomic<long long> maxTableCells{kDefaultMaxTableCells};
 
@@ -53,7 +54,10 @@ bool IsCsvPath(const char* path) {
 TableFile::TableFile(const char* path, bool binary, int bufferSize)
     : file_(std::fopen(path, binary ? "rb" : "r")),
       path_(path),
-      buffer_(static_cast<std::size_t>(bufferSize), '\0') {}
+      buffer_(static_cast<std::size_t>(bufferSize), '\0') {
+    // Tables are read through in one pass: large reads, few system calls.
+    if (file_ != nullptr) std::setvbuf(file_, nullptr, _IOFBF, kReadBufferBytes);
+}
 
 TableFile::~TableFile() {
     if (file_ != nullptr) std::fclose(file_);
