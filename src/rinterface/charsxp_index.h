@@ -1,14 +1,15 @@
-// The R strings (CHARSXPs) a text column has made, found again by their text.
+// The R strings (CHARSXPs) a text column has made, found again by the keys of
+// their texts (a few words from which the text is written).
 //
-// A text met before takes its string from here instead of from R's global
-// string cache. R's lookup hashes the text a byte at a time and then follows a
-// bucket pointer and a chain into memory as large as the session's strings, so
-// nearly every lookup waits twice on main memory. Here a repeat costs a hash
-// eight bytes at a time, one slot of a compact table and the comparison with
-// the string found, and the caller can fetch the slot and the string ahead of
-// use. Every string found is compared with the text byte for byte: the hash
-// only chooses where to look, so the string returned is the one R's cache holds
-// for that text.
+// A text met before takes its string from here, without being written again
+// and without R's global string cache, whose lookup hashes the text a byte at
+// a time and then follows a bucket pointer and a chain into memory as large as
+// the session's strings, so that nearly every lookup waits twice on main
+// memory. Here a repeat costs a hash of a few words, one slot of a compact table
+// and the comparison with the key held, and the caller can fetch the slot and
+// the key ahead of use. Every key found is compared with the one asked for word
+// for word: the hash only chooses where to look. Equal keys give equal texts,
+// so the string returned is the one R's cache holds for the text.
 //
 // The strings are not protected here: the caller keeps every string it stores
 // reachable (in the column it fills) for as long as the index lives.
@@ -23,34 +24,60 @@
 
 class CharsxpIndex {
   public:
-    static std::uint64_t Hash(const char* text, int length);
+    static std::uint64_t Hash(const std::uint64_t* key, int words);
 
-    // Room for `more` strings beyond those held, as far as the size limit
-    // allows. Allocates: call it outside R's frames, before the strings come.
-    void Reserve(std::size_t more);
+    // Room for `strings` more strings with keys of `words` words in all, as far
+    // as the size limits allow. Allocates: call it outside R's frames, before
+    // the strings come.
+    void Reserve(std::size_t strings, std::size_t words);
 
     // Asks for the slot of `hash` to be fetched into the cache.
-    void PrefetchSlot(std::uint64_t hash) const;
-    // The first string held with `hash`, not compared with any text; null when
-    // there is none. Only to fetch the string ahead of Find.
-    SEXP Peek(std::uint64_t hash) const;
+    void PrefetchSlot(std::uint64_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[SlotOf(hash)]);
+    }
+    // Asks for the key and string of the first slot with `hash` (if any) to be
+    // fetched; its slot should have been fetched before.
+    void PrefetchEntry(std::uint64_t hash) const {
+        if (const std::uint64_t* entry = FirstEntry(hash)) __builtin_prefetch(entry);
+    }
+    // Asks for the header of the string of the first slot with `hash` (if any)
+    // to be fetched, without reading it (a prefetch never faults); its entry
+    // should have been fetched before.
+    void PrefetchString(std::uint64_t hash) const {
+        if (const std::uint64_t* entry = FirstEntry(hash)) {
+            __builtin_prefetch(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(*entry)));
+        }
+    }
 
-    // The string held with `hash` whose text is the `length` bytes at `text`
-    // (encoded as UTF-8 or ASCII); null when there is none.
-    SEXP Find(std::uint64_t hash, const char* text, int length) const;
-    // Holds `string` (made from a text with `hash`) while the reserved room
+    // The string held for the key of `words` words at `key`; null when there
+    // is none.
+    SEXP Find(std::uint64_t hash, const std::uint64_t* key, int words) const;
+    // Holds `string`, made from the text of the key, while the reserved room
     // lasts; beyond it the string is not held. Never allocates.
-    void Insert(std::uint64_t hash, SEXP string);
+    void Insert(std::uint64_t hash, const std::uint64_t* key, int words, SEXP string);
 
   private:
     struct Slot {
         std::uint64_t hash;
-        SEXP string;  // null: empty
+        std::uint32_t entry;  // where the string and then its key begin in entries_
+        std::uint32_t words;  // of the key; 0: empty
     };
     std::size_t SlotOf(std::uint64_t hash) const { return hash & (slots_.size() - 1); }
+    std::size_t Next(std::size_t k) const { return (k + 1) & (slots_.size() - 1); }
+    // The entry of the first slot with `hash`, whatever its key; null when none.
+    const std::uint64_t* FirstEntry(std::uint64_t hash) const {
+        if (slots_.empty()) return nullptr;
+        for (std::size_t k = SlotOf(hash); slots_[k].words != 0; k = Next(k)) {
+            if (slots_[k].hash == hash) return entries_.data() + slots_[k].entry;
+        }
+        return nullptr;
+    }
 
     std::vector<Slot> slots_;  // a power of two, at most half full
     std::size_t count_ = 0;
+    // Each string held, as a word, followed by its key; filled within the
+    // capacity reserved, so it never moves while strings are stored.
+    std::vector<std::uint64_t> entries_;
 };
 
 #endif

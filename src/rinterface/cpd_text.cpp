@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kLastListedAge = 99;
@@ -82,13 +86,91 @@ std::int32_t TruncatedCpd(double value) {
     return static_cast<std::int32_t>(value);
 }
 
+// Bits of a listed value: runs are of equal bits, so values that compare equal
+// but differ in bits (0 and -0) make different keys, never a wrong text.
+std::uint64_t BitsOf(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The first index from `j` on, below `end`, whose value's bits are not `run`
+// (`end` when there is none); four values at a time where the processor has
+// vector comparisons (SSE2).
+int RunEnd(const double* values, int j, int end, std::uint64_t run) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi64x(static_cast<long long>(run));
+    for (; j + 4 <= end; j += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j + 2));
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(a, wanted), _mm_cmpeq_epi32(b, wanted));
+        if (_mm_movemask_epi8(same) != 0xffff) break;
+    }
+#endif
+    while (j < end && BitsOf(values[j]) == run) ++j;
+    return j;
+}
+
+double ValueOf(std::uint64_t bits) {
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The header word of a key: the format, and in the legacy format the first
+// listed age (16 bits).
+constexpr std::uint64_t kLegacyFlag = 1;
+constexpr int kFirstAgeShift = 16;
+
+// The part of a list item that shows its value, written once for a run and
+// stored for every age of it: ", v" (sparse) or " (v)" (legacy).
+struct ValuePiece {
+    char text[16];
+    int length;  // at most 14
+};
+
+ValuePiece SparsePiece(double value) {
+    ValuePiece piece;
+    if (value >= 0.0 && value < 100.0) {
+        const int digits = static_cast<int>(value);
+        std::memcpy(piece.text, kShortPieces.separated[digits], 8);
+        piece.length = kShortPieces.separatedLength[digits];
+        return piece;
+    }
+    piece.text[0] = ',';
+    piece.text[1] = ' ';
+    piece.length = 2 + WriteDecimal(TruncatedCpd(value), piece.text + 2);
+    return piece;
+}
+
+ValuePiece LegacyPiece(double value) {
+    ValuePiece piece;
+    if (value >= 0.0 && value < 100.0) {
+        const int digits = static_cast<int>(value);
+        std::memcpy(piece.text, kShortPieces.bracketed[digits], 8);
+        piece.length = kShortPieces.bracketedLength[digits];
+        return piece;
+    }
+    piece.text[0] = ' ';
+    piece.text[1] = '(';
+    piece.length = 2 + WriteDecimal(TruncatedCpd(value), piece.text + 2);
+    piece.text[piece.length++] = ')';
+    return piece;
+}
+
+// A piece of eight characters or fewer is written with one eight-byte store.
+int WritePiece(const ValuePiece& piece, char* out) {
+    if (piece.length <= 8) {
+        std::memcpy(out, piece.text, 8);
+    } else {
+        std::memcpy(out, piece.text, static_cast<std::size_t>(piece.length));
+    }
+    return piece.length;
+}
+
 }  // namespace
 
-// Every list item has a budget of 22 characters (", " + a 16-bit age + " (" +
-// a 32-bit value + ")"), and the eight-byte stores of the short pieces end at
-// most 16 characters into their item (after an age of up to 8 with its
-// separator): they stay inside the capacity.
-int ComposeCpdText(const Smoking_Simulator& sim, CpdFormat format, char* out) {
+int MakeCpdTextKey(const Smoking_Simulator& sim, CpdFormat format, std::uint64_t* key) {
     const int initAge = sim.gwInitAge;
     // Quitters are listed to the cessation age; the others to the age reached in
     // the cutoff year, whatever the age at death.
@@ -96,49 +178,67 @@ int ComposeCpdText(const Smoking_Simulator& sim, CpdFormat format, char* out) {
                                                      : wSIM_CUTOFF_YEAR + 1 - initAge - sim.gwYOB;
     int listed = ages < kCPDByAgeEntries ? ages : kCPDByAgeEntries;
     if (listed > kLastListedAge + 1 - initAge) listed = kLastListedAge + 1 - initAge;
+    if (listed <= 0) return 0;
+    // Sparse texts show no age: persons of any initiation age share a key.
+    key[0] = format == CpdFormat::Legacy
+                 ? kLegacyFlag | std::uint64_t{static_cast<std::uint16_t>(initAge)}
+                                     << kFirstAgeShift
+                 : 0;
+    int words = 1;
     const double* cpd = sim.gdCPDByAge;
-    int length = 0;
-    if (format != CpdFormat::Legacy) {
-        for (int j = 0; j < listed; ++j) {
-            // Values from 0 to 99.99... truncate to two digits at most.
-            const double value = cpd[j];
-            if (j > 0 && value >= 0.0 && value < 100.0) {
-                const int digits = static_cast<int>(value);
-                std::memcpy(out + length, kShortPieces.separated[digits], 8);
-                length += kShortPieces.separatedLength[digits];
-                continue;
-            }
-            if (j > 0) {
-                out[length++] = ',';
-                out[length++] = ' ';
-            }
-            length += WriteDecimal(TruncatedCpd(value), out + length);
-        }
-        return length;
+    for (int j = 0; j < listed;) {
+        const std::uint64_t run = BitsOf(cpd[j]);
+        const int end = RunEnd(cpd, j + 1, listed, run);
+        key[words++] = run;
+        key[words++] = static_cast<std::uint64_t>(end - j);
+        j = end;
     }
-    for (int j = 0; j < listed; ++j) {
-        const int age = initAge + j;
-        if (j > 0 && age >= 0 && age < 100) {
-            std::memcpy(out + length, kShortPieces.separated[age], 8);
-            length += kShortPieces.separatedLength[age];
-        } else {
-            if (j > 0) {
-                out[length++] = ',';
-                out[length++] = ' ';
+    return words;
+}
+
+// Every list item has a budget of 22 characters (", " + a 16-bit age + " (" +
+// a 32-bit value + ")"), and the eight-byte stores of the short pieces end at
+// most 16 characters into their item (after an age of up to 8 with its
+// separator): they stay inside the capacity.
+int ComposeCpdText(const std::uint64_t* key, int words, char* out) {
+    const bool legacy = (key[0] & kLegacyFlag) != 0;
+    int age = static_cast<std::int16_t>(static_cast<std::uint16_t>(key[0] >> kFirstAgeShift));
+    int length = 0;
+    bool first = true;
+    for (int w = 1; w + 1 < words; w += 2) {
+        const double value = ValueOf(key[w]);
+        int count = static_cast<int>(key[w + 1]);
+        if (!legacy) {
+            if (first) {
+                length += WriteDecimal(TruncatedCpd(value), out);
+                first = false;
+                --count;
             }
-            length += WriteDecimal(age, out + length);
+            const ValuePiece piece = SparsePiece(value);
+            for (; count > 0; --count) length += WritePiece(piece, out + length);
+            continue;
         }
-        const double value = cpd[j];
-        if (value >= 0.0 && value < 100.0) {
-            const int digits = static_cast<int>(value);
-            std::memcpy(out + length, kShortPieces.bracketed[digits], 8);
-            length += kShortPieces.bracketedLength[digits];
-        } else {
-            out[length++] = ' ';
-            out[length++] = '(';
-            length += WriteDecimal(TruncatedCpd(value), out + length);
-            out[length++] = ')';
+        const ValuePiece piece = LegacyPiece(value);
+        for (; count > 0; --count, ++age) {
+            if (!first && age >= 0 && age < 100) {
+                std::memcpy(out + length, kShortPieces.separated[age], 8);
+                length += kShortPieces.separatedLength[age];
+            } else {
+                if (!first) {
+                    out[length++] = ',';
+                    out[length++] = ' ';
+                }
+                length += WriteDecimal(age, out + length);
+            }
+            first = false;
+            length += WritePiece(piece, out + length);
         }
     }
     return length;
+}
+
+int ComposeCpdText(const Smoking_Simulator& sim, CpdFormat format, char* out) {
+    std::uint64_t key[kCpdTextKeyCapacity];
+    const int words = MakeCpdTextKey(sim, format, key);
+    return words > 0 ? ComposeCpdText(key, words, out) : 0;
 }

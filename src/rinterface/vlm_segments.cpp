@@ -76,8 +76,7 @@ void VLMInterface::runSimSegment(int count, const PersonCodes& persons, Simulate
         ages.cessation[i] = sim.gwCessAge;
         ages.death[i] = sim.gwDeathAge;
         if (withTexts && sim.gwInitAge != kNotApplicable) {
-            char* text = cpdTexts->Reserve();
-            cpdTexts->Commit(i, ComposeCpdText(sim, cpd_format, text));
+            cpdTexts->Commit(i, MakeCpdTextKey(sim, cpd_format, cpdTexts->Reserve()));
         }
         PauseEvery(done, progress);
     }

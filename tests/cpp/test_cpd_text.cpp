@@ -1,10 +1,14 @@
 // The cigarettes-per-day texts of the in-memory runs: which ages are listed, and
 // how each value is written (truncated toward zero; values without a 32-bit
-// integer as INT_MIN), in both formats, around the short forms of small values.
+// integer as INT_MIN), in both formats, around the short forms of small values;
+// and the keys texts are found again by.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rinterface/cpd_text.h"
@@ -94,6 +98,74 @@ TEST(CpdText, TheLongestTextFitsTheCapacity) {
     EXPECT_EQ(legacy.size(), 10u * 15u + 90u * 16u + 99u * 2u);
     EXPECT_LE(static_cast<int>(legacy.size()), kCpdTextCapacity);
     EXPECT_EQ(legacy.substr(0, 20), "0 (-2147483648), 1 (");
+}
+
+struct KeyCase {
+    const char* name;
+    short initAge;
+    short cessAge;
+    std::vector<double> values;
+};
+
+std::vector<std::uint64_t> Key(Smoking_Simulator& sim, const KeyCase& c, CpdFormat format) {
+    for (int j = 0; j < kCPDByAgeEntries; ++j) {
+        sim.gdCPDByAge[j] = j < static_cast<int>(c.values.size()) ? c.values[j] : 7.0;
+    }
+    sim.gwInitAge = c.initAge;
+    sim.gwCessAge = c.cessAge;
+    sim.gwYOB = 1950;
+    std::vector<std::uint64_t> key(kCpdTextKeyCapacity);
+    key.resize(MakeCpdTextKey(sim, format, key.data()));
+    return key;
+}
+
+std::vector<double> Runs(std::initializer_list<std::pair<double, int>> runs) {
+    std::vector<double> values;
+    for (const auto& run : runs) values.insert(values.end(), run.second, run.first);
+    return values;
+}
+
+// A text column reuses the string of a key it has met: equal keys must mean
+// equal texts, and the sparse texts of persons who differ only in their
+// initiation age should share a key.
+TEST(CpdText, EqualKeysMakeEqualTexts) {
+    const std::vector<KeyCase> cases = {
+        {"eleven ages of 20", 20, 30, Runs({{20, 11}})},
+        {"the same from 25", 25, 35, Runs({{20, 11}})},
+        {"two runs", 20, 30, Runs({{20, 5}, {30, 6}})},
+        {"two runs, the switch a year later", 20, 30, Runs({{20, 6}, {30, 5}})},
+        {"three runs", 20, 30, Runs({{20, 5}, {30, 1}, {20, 5}})},
+        {"one age more", 20, 31, Runs({{20, 12}})},
+        {"truncated to 20", 20, 30, Runs({{20.5, 11}})},
+        {"zero", 20, 30, Runs({{0.0, 11}})},
+        {"negative zero", 20, 30, Runs({{-0.0, 11}})},
+        {"large values", 20, 30, Runs({{12345, 3}, {-7, 8}})},
+        {"no 32-bit integer", 20, 30, Runs({{NAN, 11}})},
+        {"initiation after 99", 100, 101, Runs({{20, 2}})},
+    };
+    auto sim = table_test::EmptySimulator();
+    for (const CpdFormat format : {CpdFormat::Sparse, CpdFormat::Legacy}) {
+        std::vector<std::vector<std::uint64_t>> keys;
+        std::vector<std::string> texts;
+        for (const KeyCase& c : cases) {
+            keys.push_back(Key(*sim, c, format));
+            std::vector<char> out(kCpdTextCapacity);
+            texts.emplace_back(
+                out.data(), keys.back().empty()
+                                ? 0
+                                : ComposeCpdText(keys.back().data(),
+                                                 static_cast<int>(keys.back().size()), out.data()));
+        }
+        for (std::size_t a = 0; a < cases.size(); ++a) {
+            for (std::size_t b = a + 1; b < cases.size(); ++b) {
+                if (keys[a] == keys[b]) {
+                    EXPECT_EQ(texts[a], texts[b]) << cases[a].name << " / " << cases[b].name;
+                }
+            }
+        }
+        EXPECT_EQ(keys[0] == keys[1], format == CpdFormat::Sparse);
+        EXPECT_TRUE(keys.back().empty());
+    }
 }
 
 }  // namespace
