@@ -31,22 +31,24 @@ class CharsxpIndex {
     // the strings come.
     void Reserve(std::size_t strings, std::size_t words);
 
-    // Asks for the slot of `hash` to be fetched into the cache.
-    void PrefetchSlot(std::uint64_t hash) const {
-        if (!slots_.empty()) __builtin_prefetch(&slots_[SlotOf(hash)]);
+    // What a lookup of `hash` reads, for the caller to fetch ahead of use:
+    // its first slot (null while the index has no slots), then the key and the
+    // string of the first slot with `hash` (nulls when there is none). The
+    // caller prefetches them itself: a function that only prefetches may be
+    // judged free of effects, and its calls dropped, by the compiler.
+    const void* SlotAddress(std::uint64_t hash) const {
+        return slots_.empty() ? nullptr : slots_.data() + SlotOf(hash);
     }
-    // Asks for the key and string of the first slot with `hash` (if any) to be
-    // fetched; its slot should have been fetched before.
-    void PrefetchEntry(std::uint64_t hash) const {
-        if (const std::uint64_t* entry = FirstEntry(hash)) __builtin_prefetch(entry);
-    }
-    // Asks for the header of the string of the first slot with `hash` (if any)
-    // to be fetched, without reading it (a prefetch never faults); its entry
-    // should have been fetched before.
-    void PrefetchString(std::uint64_t hash) const {
-        if (const std::uint64_t* entry = FirstEntry(hash)) {
-            __builtin_prefetch(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(*entry)));
+    struct Held {
+        const std::uint64_t* key;
+        SEXP string;
+    };
+    Held FirstHeld(std::uint64_t hash) const {
+        if (slots_.empty()) return Held{nullptr, nullptr};
+        for (std::size_t k = SlotOf(hash); slots_[k].string != nullptr; k = Next(k)) {
+            if (slots_[k].hash == hash) return Held{keys_.data() + slots_[k].key, slots_[k].string};
         }
+        return Held{nullptr, nullptr};
     }
 
     // The string held for the key of `words` words at `key`; null when there
@@ -59,25 +61,18 @@ class CharsxpIndex {
   private:
     struct Slot {
         std::uint64_t hash;
-        std::uint32_t entry;  // where the string and then its key begin in entries_
-        std::uint32_t words;  // of the key; 0: empty
+        SEXP string;          // null: empty
+        std::uint32_t key;    // where the key begins in keys_
+        std::uint32_t words;  // of the key
     };
     std::size_t SlotOf(std::uint64_t hash) const { return hash & (slots_.size() - 1); }
     std::size_t Next(std::size_t k) const { return (k + 1) & (slots_.size() - 1); }
-    // The entry of the first slot with `hash`, whatever its key; null when none.
-    const std::uint64_t* FirstEntry(std::uint64_t hash) const {
-        if (slots_.empty()) return nullptr;
-        for (std::size_t k = SlotOf(hash); slots_[k].words != 0; k = Next(k)) {
-            if (slots_[k].hash == hash) return entries_.data() + slots_[k].entry;
-        }
-        return nullptr;
-    }
 
     std::vector<Slot> slots_;  // a power of two, at most half full
     std::size_t count_ = 0;
-    // Each string held, as a word, followed by its key; filled within the
+    // The keys of the strings held, one after another; filled within the
     // capacity reserved, so it never moves while strings are stored.
-    std::vector<std::uint64_t> entries_;
+    std::vector<std::uint64_t> keys_;
 };
 
 #endif

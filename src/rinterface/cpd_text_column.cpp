@@ -6,12 +6,11 @@ namespace {
 
 constexpr std::size_t kStagingWords = std::size_t{1} << 17;
 constexpr std::size_t kStagedTexts = std::size_t{1} << 14;
-// How many texts ahead of the one stored its index slot, then the key the slot
-// holds, then the string's header (which storing the string updates) are
+// How many texts ahead of the one stored its index slot, then the key and the
+// string's header (which storing the string updates) the slot holds, are
 // fetched: each enough to cover a wait on main memory.
 constexpr std::size_t kSlotsAhead = 24;
-constexpr std::size_t kEntriesAhead = 16;
-constexpr std::size_t kStringsAhead = 8;
+constexpr std::size_t kHeldAhead = 12;
 
 }  // namespace
 
@@ -59,9 +58,19 @@ SEXP CpdTextColumn::StoreBatch(void* column) {
     CharsxpIndex& index = self->index_;
     const std::size_t count = self->entryCount_;
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + kSlotsAhead < count) index.PrefetchSlot(entries[i + kSlotsAhead].hash);
-        if (i + kEntriesAhead < count) index.PrefetchEntry(entries[i + kEntriesAhead].hash);
-        if (i + kStringsAhead < count) index.PrefetchString(entries[i + kStringsAhead].hash);
+        // Fetched ahead without being read here (a prefetch never faults): the
+        // slot, then the key and the header of the string it holds.
+        if (i + kSlotsAhead < count) {
+            const void* slot = index.SlotAddress(entries[i + kSlotsAhead].hash);
+            if (slot != nullptr) __builtin_prefetch(slot);
+        }
+        if (i + kHeldAhead < count) {
+            const CharsxpIndex::Held held = index.FirstHeld(entries[i + kHeldAhead].hash);
+            if (held.string != nullptr) {
+                __builtin_prefetch(held.key);
+                __builtin_prefetch(held.string);
+            }
+        }
         const Entry& e = entries[i];
         const std::uint64_t* key = staging + e.offset;
         SEXP string = index.Find(e.hash, key, e.words);
