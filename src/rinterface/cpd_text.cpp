@@ -129,32 +129,20 @@ struct ValuePiece {
     int length;  // at most 14
 };
 
-ValuePiece SparsePiece(double value) {
+ValuePiece PieceOf(double value, bool legacy) {
     ValuePiece piece;
     if (value >= 0.0 && value < 100.0) {
         const int digits = static_cast<int>(value);
-        std::memcpy(piece.text, kShortPieces.separated[digits], 8);
-        piece.length = kShortPieces.separatedLength[digits];
+        std::memcpy(piece.text,
+                    legacy ? kShortPieces.bracketed[digits] : kShortPieces.separated[digits], 8);
+        piece.length =
+            legacy ? kShortPieces.bracketedLength[digits] : kShortPieces.separatedLength[digits];
         return piece;
     }
-    piece.text[0] = ',';
-    piece.text[1] = ' ';
+    piece.text[0] = legacy ? ' ' : ',';
+    piece.text[1] = legacy ? '(' : ' ';
     piece.length = 2 + WriteDecimal(TruncatedCpd(value), piece.text + 2);
-    return piece;
-}
-
-ValuePiece LegacyPiece(double value) {
-    ValuePiece piece;
-    if (value >= 0.0 && value < 100.0) {
-        const int digits = static_cast<int>(value);
-        std::memcpy(piece.text, kShortPieces.bracketed[digits], 8);
-        piece.length = kShortPieces.bracketedLength[digits];
-        return piece;
-    }
-    piece.text[0] = ' ';
-    piece.text[1] = '(';
-    piece.length = 2 + WriteDecimal(TruncatedCpd(value), piece.text + 2);
-    piece.text[piece.length++] = ')';
+    if (legacy) piece.text[piece.length++] = ')';
     return piece;
 }
 
@@ -214,11 +202,11 @@ int ComposeCpdText(const std::uint64_t* key, int words, char* out) {
                 first = false;
                 --count;
             }
-            const ValuePiece piece = SparsePiece(value);
+            const ValuePiece piece = PieceOf(value, false);
             for (; count > 0; --count) length += WritePiece(piece, out + length);
             continue;
         }
-        const ValuePiece piece = LegacyPiece(value);
+        const ValuePiece piece = PieceOf(value, true);
         for (; count > 0; --count, ++age) {
             if (!first && age >= 0 && age < 100) {
                 std::memcpy(out + length, kShortPieces.separated[age], 8);
@@ -235,10 +223,4 @@ int ComposeCpdText(const std::uint64_t* key, int words, char* out) {
         }
     }
     return length;
-}
-
-int ComposeCpdText(const Smoking_Simulator& sim, CpdFormat format, char* out) {
-    std::uint64_t key[kCpdTextKeyCapacity];
-    const int words = MakeCpdTextKey(sim, format, key);
-    return words > 0 ? ComposeCpdText(key, words, out) : 0;
 }

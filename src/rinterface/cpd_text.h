@@ -29,7 +29,4 @@ int MakeCpdTextKey(const Smoking_Simulator& sim, CpdFormat format, std::uint64_t
 // room for kCpdTextCapacity characters; returns its length. Not NUL-terminated.
 int ComposeCpdText(const std::uint64_t* key, int words, char* out);
 
-// The text of the person the simulator holds (an initiated one): both steps.
-int ComposeCpdText(const Smoking_Simulator& sim, CpdFormat format, char* out);
-
 #endif

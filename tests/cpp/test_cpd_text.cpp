@@ -33,8 +33,10 @@ std::string Compose(Smoking_Simulator& sim, const TextCase& c, CpdFormat format)
     sim.gwInitAge = c.initAge;
     sim.gwCessAge = c.cessAge;
     sim.gwYOB = c.yearOfBirth;
+    std::uint64_t key[kCpdTextKeyCapacity];
+    const int words = MakeCpdTextKey(sim, format, key);
     std::vector<char> out(kCpdTextCapacity);
-    return std::string(out.data(), ComposeCpdText(sim, format, out.data()));
+    return std::string(out.data(), words > 0 ? ComposeCpdText(key, words, out.data()) : 0);
 }
 
 TEST(CpdText, ListsTheSmokingAgesWithEachValueWrittenInFull) {
