@@ -30,10 +30,8 @@ void CheckPopulationPersons(SEXP engine, Rcpp::DataFrame persons) {
     const VLMInterface& vlm = EngineOf(engine);
     AtCoreBoundary([&] {
         vlm.isValidDataFrame(persons);
-        const Rcpp::IntegerVector race = IntegerColumn(persons, "race");
-        const Rcpp::IntegerVector sex = IntegerColumn(persons, "sex");
-        const Rcpp::IntegerVector birthCohort = IntegerColumn(persons, "birth_cohort");
+        const PersonColumns columns = ReadPersonColumns(persons);
         const SharedTables tables = LoadSharedTables(vlm.runTablePaths());
-        CheckPersonsAgainstTables(tables.get(), race, sex, birthCohort);
+        CheckPersonsAgainstTables(tables.get(), columns);
     });
 }

@@ -90,10 +90,16 @@ Rcpp::IntegerVector IntegerColumn(Rcpp::DataFrame& df, const char* name) {
     return values;
 }
 
+PersonColumns ReadPersonColumns(Rcpp::DataFrame& df) {
+    return PersonColumns{IntegerColumn(df, "race"), IntegerColumn(df, "sex"),
+                         IntegerColumn(df, "birth_cohort")};
+}
+
 PersonCodes CheckPersonsAgainstTables(VovazarEvizudadeSharedData* data,
-                                      const Rcpp::IntegerVector& race,
-                                      const Rcpp::IntegerVector& sex,
-                                      const Rcpp::IntegerVector& yearOfBirth) {
+                                      const PersonColumns& columns) {
+    const Rcpp::IntegerVector& race = columns.race;
+    const Rcpp::IntegerVector& sex = columns.sex;
+    const Rcpp::IntegerVector& yearOfBirth = columns.yearOfBirth;
     const R_xlen_t n = yearOfBirth.size();
     PersonCodes codes;
     codes.race.resize(n);

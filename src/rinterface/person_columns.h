@@ -51,14 +51,22 @@ std::string ValueText(double value);
 // integers.
 Rcpp::IntegerVector IntegerColumn(Rcpp::DataFrame& df, const char* name);
 
+// The person columns of a population run's data frame as R integers, in row
+// order: a plain integer column is the data frame's own vector, not a copy.
+struct PersonColumns {
+    Rcpp::IntegerVector race;
+    Rcpp::IntegerVector sex;
+    Rcpp::IntegerVector yearOfBirth;
+};
+PersonColumns ReadPersonColumns(Rcpp::DataFrame& df);
+
 // The persons as 16-bit codes, after refusing the first row whose year of birth
 // lies in no cohort (or above 2100), whose sex or race has no table entries, that
 // combines race 1 with sex 1, or that the mortality table has no value for, with
 // the engine's per-person messages. The values are judged before narrowing, so
-// none wraps into a valid code.
+// none wraps into a valid code: the codes of checked persons are their column
+// values unchanged.
 PersonCodes CheckPersonsAgainstTables(VovazarEvizudadeSharedData* data,
-                                      const Rcpp::IntegerVector& race,
-                                      const Rcpp::IntegerVector& sex,
-                                      const Rcpp::IntegerVector& yearOfBirth);
+                                      const PersonColumns& columns);
 
 #endif

@@ -22,6 +22,7 @@ struct VovazarEvizudadeSharedData;
 class CpdTextColumn;
 class RunProgress;
 struct PersonCodes;
+struct PersonColumns;
 struct SimulatedAges;
 struct TablePaths;
 enum class SubstreamRule;
@@ -205,8 +206,9 @@ class VLMInterface {
     void writeOutputFile(const PersonCodes& persons, int segments,
                          VovazarEvizudadeSharedData* data) const;
     // The result data frame; records the birth cohort the persons share, if any.
-    Rcpp::DataFrame inMemoryResult(const PersonCodes& persons, const SimulatedAges& ages,
-                                   CpdTextColumn* cpdTexts);
+    // `given` are the checked person columns the codes were read from.
+    Rcpp::DataFrame inMemoryResult(const PersonCodes& persons, const PersonColumns& given,
+                                   const SimulatedAges& ages, CpdTextColumn* cpdTexts);
     // A simulator on the run's tables with a fresh strategy on the substreams
     // that `rule` gives the segment.
     std::unique_ptr<Smoking_Simulator> prepareSegment(VovazarEvizudadeSharedData* data,

@@ -102,9 +102,7 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
     if (!toFile && cpd_format != CpdFormat::None) {
         texts = std::make_unique<CpdTextColumn>(persons);
     }
-    const Rcpp::IntegerVector race = IntegerColumn(df, "race");
-    const Rcpp::IntegerVector sex = IntegerColumn(df, "sex");
-    const Rcpp::IntegerVector birthCohort = IntegerColumn(df, "birth_cohort");
+    const PersonColumns columns = ReadPersonColumns(df);
     // A fixed-cohort hand-over brings the tables its request was checked against.
     SharedTables tables =
         pendingTables ? std::move(pendingTables) : LoadSharedTables(runTablePaths());
@@ -115,14 +113,14 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
     }
     // No code outside the tables may reach a table index: every person is
     // checked before the first segment runs.
-    const PersonCodes codes = CheckPersonsAgainstTables(tables.get(), race, sex, birthCohort);
+    const PersonCodes codes = CheckPersonsAgainstTables(tables.get(), columns);
 
     Rcpp::DataFrame result;
     if (!toFile) {
         SimulatedAges ages(codes.race.size());
         runSegmentsInMemory(codes, segments, ages, texts.get(), tables.get());
         tables.reset();
-        result = inMemoryResult(codes, ages, texts.get());
+        result = inMemoryResult(codes, columns, ages, texts.get());
     } else {
         PrintInfo("[INFO] Writing results to file: " + output_file + "\n");
         writeOutputFile(codes, segments, tables.get());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rinterface/cpd_text_column.h"
+#include "rinterface/person_columns.h"
 #include "rinterface/run_data.h"
 #include "rinterface/vlm_interface.h"
 
@@ -23,6 +24,16 @@ Rcpp::IntegerVector AsIntegers(const std::vector<short>& values) {
     return Rcpp::IntegerVector(values.begin(), values.end());
 }
 
+// A checked person column holds its persons' codes unchanged; one without
+// attributes is the result column as it is (R copies it before either changes).
+SEXP PersonColumn(const Rcpp::IntegerVector& checked, const std::vector<short>& codes) {
+    if (ATTRIB(checked) == R_NilValue &&
+        Rf_xlength(checked) == static_cast<R_xlen_t>(codes.size())) {
+        return checked;
+    }
+    return AsIntegers(codes);
+}
+
 Rcpp::Function PackageFunction(const char* name) {
     return Rcpp::Environment::namespace_env("Velmora")[name];
 }
@@ -35,8 +46,8 @@ Rcpp::List AsList(SEXP value) {
 
 }  // namespace
 
-Rcpp::DataFrame VLMInterface::inMemoryResult(const PersonCodes& persons, const SimulatedAges& ages,
-                                             CpdTextColumn* cpdTexts) {
+Rcpp::DataFrame VLMInterface::inMemoryResult(const PersonCodes& persons, const PersonColumns& given,
+                                             const SimulatedAges& ages, CpdTextColumn* cpdTexts) {
     const bool sameCohort = AllEqual(persons.yearOfBirth);
     hasCohortYear = sameCohort;
     cohortYear = sameCohort ? persons.yearOfBirth.front() : 0;
@@ -47,9 +58,9 @@ Rcpp::DataFrame VLMInterface::inMemoryResult(const PersonCodes& persons, const S
         names.push_back(name);
         columns.push_back(column);
     };
-    if (!AllEqual(persons.race)) add("race", AsIntegers(persons.race));
-    if (!AllEqual(persons.sex)) add("sex", AsIntegers(persons.sex));
-    if (!sameCohort) add("birth_cohort", AsIntegers(persons.yearOfBirth));
+    if (!AllEqual(persons.race)) add("race", PersonColumn(given.race, persons.race));
+    if (!AllEqual(persons.sex)) add("sex", PersonColumn(given.sex, persons.sex));
+    if (!sameCohort) add("birth_cohort", PersonColumn(given.yearOfBirth, persons.yearOfBirth));
     add("smoking_initiation_age", AsIntegers(ages.initiation));
     add("smoking_cessation_age", AsIntegers(ages.cessation));
     add("age_at_death", AsIntegers(ages.death));

@@ -15,6 +15,14 @@ test_that("constant person columns are dropped from the result", {
     expect_identical(nrow(result), nrow(case$df))
     for (column in case$varying) expect_identical(result[[column]], case$df[[column]])
   }
+  # Person columns come back as plain integers, whatever the data frame's carried.
+  labelled <- cases[[2]]$df
+  attr(labelled$sex, "label") <- "sex code"
+  labelled$birth_cohort <- structure(labelled$birth_cohort, names = c("a", "b", "c"))
+  result <- vlm$runSimFromDataFrame(labelled)
+  expect_identical(result$sex, c(0L, 1L, 1L))
+  expect_identical(result$birth_cohort, c(1950L, 1950L, 1952L))
+  expect_identical(attr(labelled$sex, "label"), "sex code")
   vlm$cpd_format <- "none"
   expect_identical(names(vlm$runSimFromDataFrame(cases[[1]]$df)), c("race", history_columns))
 
