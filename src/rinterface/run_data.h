@@ -3,6 +3,8 @@
 #ifndef VELMORA_RINTERFACE_RUN_DATA_H
 #define VELMORA_RINTERFACE_RUN_DATA_H
 
+#include <Rcpp.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -14,13 +16,17 @@ struct PersonCodes {
     std::vector<short> yearOfBirth;
 };
 
-// Allocated once with an entry per person; segments fill their own rows.
+// The result columns of the simulated ages, allocated by R once with an entry
+// per person and left unset: segments fill their own rows, and every row
+// belongs to a segment.
 struct SimulatedAges {
-    explicit SimulatedAges(std::size_t persons)
-        : initiation(persons), cessation(persons), death(persons) {}
-    std::vector<short> initiation;
-    std::vector<short> cessation;
-    std::vector<short> death;
+    explicit SimulatedAges(R_xlen_t persons)
+        : initiation(Rcpp::no_init(persons)),
+          cessation(Rcpp::no_init(persons)),
+          death(Rcpp::no_init(persons)) {}
+    Rcpp::IntegerVector initiation;
+    Rcpp::IntegerVector cessation;
+    Rcpp::IntegerVector death;
 };
 
 struct TablePaths {

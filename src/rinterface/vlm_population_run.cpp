@@ -99,8 +99,10 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
     // R allocations come before the tables are held, so that an R allocation
     // error (which jumps over C++ frames) cannot strand them.
     std::unique_ptr<CpdTextColumn> texts;
-    if (!toFile && cpd_format != CpdFormat::None) {
-        texts = std::make_unique<CpdTextColumn>(persons);
+    std::unique_ptr<SimulatedAges> ages;
+    if (!toFile) {
+        ages = std::make_unique<SimulatedAges>(persons);
+        if (cpd_format != CpdFormat::None) texts = std::make_unique<CpdTextColumn>(persons);
     }
     const PersonColumns columns = ReadPersonColumns(df);
     // A fixed-cohort hand-over brings the tables its request was checked against.
@@ -117,10 +119,9 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
 
     Rcpp::DataFrame result;
     if (!toFile) {
-        SimulatedAges ages(codes.race.size());
-        runSegmentsInMemory(codes, segments, ages, texts.get(), tables.get());
+        runSegmentsInMemory(codes, segments, *ages, texts.get(), tables.get());
         tables.reset();
-        result = inMemoryResult(codes, columns, ages, texts.get());
+        result = inMemoryResult(codes, columns, *ages, texts.get());
     } else {
         PrintInfo("[INFO] Writing results to file: " + output_file + "\n");
         writeOutputFile(codes, segments, tables.get());

@@ -61,9 +61,9 @@ Rcpp::DataFrame VLMInterface::inMemoryResult(const PersonCodes& persons, const P
     if (!AllEqual(persons.race)) add("race", PersonColumn(given.race, persons.race));
     if (!AllEqual(persons.sex)) add("sex", PersonColumn(given.sex, persons.sex));
     if (!sameCohort) add("birth_cohort", PersonColumn(given.yearOfBirth, persons.yearOfBirth));
-    add("smoking_initiation_age", AsIntegers(ages.initiation));
-    add("smoking_cessation_age", AsIntegers(ages.cessation));
-    add("age_at_death", AsIntegers(ages.death));
+    add("smoking_initiation_age", ages.initiation);
+    add("smoking_cessation_age", ages.cessation);
+    add("age_at_death", ages.death);
     if (cpdTexts != nullptr) add("cigarettes_per_day", cpdTexts->Column());
     columns.names() = Rcpp::CharacterVector(names.begin(), names.end());
     Rcpp::Function asDataFrame("as.data.frame");

@@ -70,11 +70,14 @@ void VLMInterface::runSimSegment(int count, const PersonCodes& persons, Simulate
         prepareSegment(data, SubstreamRule::OffsetOverCount, segment, offset, count);
     Smoking_Simulator& sim = *simulator;
     const bool withTexts = cpd_format != CpdFormat::None && cpdTexts != nullptr;
+    int* const initiation = INTEGER(ages.initiation);
+    int* const cessation = INTEGER(ages.cessation);
+    int* const death = INTEGER(ages.death);
     for (int i = offset, done = 1; i < offset + count; ++i, ++done) {
         sim.RunSimulationSingle(persons.race[i], persons.sex[i], persons.yearOfBirth[i], nullptr);
-        ages.initiation[i] = sim.gwInitAge;
-        ages.cessation[i] = sim.gwCessAge;
-        ages.death[i] = sim.gwDeathAge;
+        initiation[i] = sim.gwInitAge;
+        cessation[i] = sim.gwCessAge;
+        death[i] = sim.gwDeathAge;
         if (withTexts && sim.gwInitAge != kNotApplicable) {
             cpdTexts->Commit(i, MakeCpdTextKey(sim, cpd_format, cpdTexts->Reserve()));
         }
