@@ -5,7 +5,6 @@
 
 #include <Rcpp.h>
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
