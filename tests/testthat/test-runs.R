@@ -18,7 +18,7 @@ test_that("constant person columns are dropped from the result", {
   # Person columns come back as plain integers, whatever the data frame's carried.
   labelled <- cases[[2]]$df
   attr(labelled$sex, "label") <- "sex code"
-  labelled$birth_cohort <- structure(labelled$birth_cohort, names = c("a", "b", "c"))
+  attr(labelled$birth_cohort, "source") <- "census"
   result <- vlm$runSimFromDataFrame(labelled)
   expect_identical(result$sex, c(0L, 1L, 1L))
   expect_identical(result$birth_cohort, c(1950L, 1950L, 1952L))
