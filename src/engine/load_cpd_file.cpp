@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <cstring>
 
 #include "engine/smoking_simulator.h"
 #include "engine/table_file.h"
@@ -129,9 +128,9 @@ class CPDLoader {
                            sex * sim_.giCPDSexStride + cohort * sim_.giCPDCohortStride +
                            (age - minAge_) * categories;
             for (int j = 0; j < categories; ++j) {
-                const char* field = row.Next();
                 // "." keeps what an earlier row for the same cell stored.
-                if (std::strcmp(field, ".") != 0) cell[j] = ToDouble(field);
+                double p = 0.0;
+                if (row.NextCell(p)) cell[j] = p;
             }
             ++sim_.giCPDRowsLoaded;
         }

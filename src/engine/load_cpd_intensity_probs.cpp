@@ -2,7 +2,6 @@
 // and age a cumulative distribution over the intensity groups. The per-person
 // simulation does not read it.
 #include <climits>
-#include <cstring>
 
 #include "engine/smoking_simulator.h"
 #include "engine/table_file.h"
@@ -94,15 +93,14 @@ class IntensityLoader {
             double* cell = sim_.gdIntensityProbs + race * sim_.giIntensityRaceStride +
                            sex * sim_.giIntensitySexStride + (age - minAge_) * groups;
             for (int j = 0; j < groups; ++j) {
-                const char* field = row.Next();
-                if (std::strcmp(field, ".") == 0) {
+                double p = 0.0;
+                if (!row.NextCell(p)) {
                     throw SimException::Formatted(
                         "Error", GENERAL_ERROR, kLimit,
                         "Value missing for Age : %d ,Intensity Group : %d\nValue must contain a "
                         "decimal palce.\n",
                         static_cast<int>(age), j);
                 }
-                double p = ToDouble(field);
                 if (!(p >= 0.0 && p <= 1.0)) {
                     throw SimException::Formatted(
                         "Error", GENERAL_ERROR, kLimit,

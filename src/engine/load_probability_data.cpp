@@ -270,12 +270,11 @@ class ProbabilityLoader {
             }
             double* cell = table_ + race * raceStride_ + sex * sexStride_ + (age - minAge_);
             for (int c = 0; c < static_cast<int>(cohorts_); ++c, cell += cohortStride_) {
-                const char* field = row.Next();
-                if (std::strcmp(field, ".") == 0) {
+                double p = 0.0;
+                if (!row.NextCell(p)) {
                     *cell = kNoData;
                     continue;
                 }
-                double p = ToDouble(field);
                 if (!(p >= 0.0 && p <= 1.0)) {
                     throw SimException::Formatted(
                         "Error", GENERAL_ERROR, kLimit,

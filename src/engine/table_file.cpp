@@ -132,75 +132,64 @@ void TableFile::ReturnToMark() {
     lineNumber_ = markLine_;
 }
 
-char* FieldSplitter::Next() {
-    if (next_ == nullptr) return nullptr;
-    // Separators in a row count as one; none leads a field. (Fields are short:
-    // plain loops beat the library's span functions here.)
-    char* start = next_;
-    while (*start == separator_ && separator_ != '\0') ++start;
-    if (*start == '\0') {
-        next_ = nullptr;
-        return nullptr;
-    }
-    char* end = start;
-    while (*end != separator_ && *end != '\0') ++end;
-    if (*end != '\0') {
-        *end = '\0';
-        next_ = end + 1;
-    } else {
-        next_ = nullptr;
-    }
-    ++count_;
-    return start;
-}
+namespace {
 
-const char* RowFields::Next() {
-    const char* field = split_.Next();
-    if (field == nullptr) {
-        throw SimException::Formatted("Error", GENERAL_ERROR, kMessageLimit,
-                                      "Line %ld of file %s has %d fields but %d are needed.",
-                                      file_.LineNumber(), file_.Path(), split_.Count(), required_);
-    }
-    return field;
-}
-
-long RowFields::NextLong() { return ToLong(Next()); }
-
-double RowFields::NextDouble() { return ToDouble(Next()); }
-
-// Plain whole numbers of at most 18 digits, optionally signed, are read here
-// (digits up to the first character that is not one, as strtol reads them);
-// anything else (leading spaces, longer numbers) is left to strtol.
-long ToLong(const char* text) {
+// A plain whole number at `text`: an optional sign and 1 to 18 digits. Its value
+// saturated to the range of int, as ToLong gives it, and the character after it.
+bool ReadPlainWhole(const char* text, long& value, const char*& stop) {
     constexpr int kMaxDigits = 18;
     const char* p = text;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
-    if (*p >= '0' && *p <= '9') {
-        long long digits = 0;
-        int count = 0;
-        for (; *p >= '0' && *p <= '9' && count < kMaxDigits; ++p, ++count) {
-            digits = digits * 10 + (*p - '0');
-        }
-        if (!(*p >= '0' && *p <= '9')) {
-            const long long value = negative ? -digits : digits;
-            if (value > INT_MAX) return INT_MAX;
-            if (value < INT_MIN) return INT_MIN;
-            return static_cast<long>(value);
-        }
+    if (!(*p >= '0' && *p <= '9')) return false;
+    long long digits = 0;
+    int count = 0;
+    for (; *p >= '0' && *p <= '9' && count < kMaxDigits; ++p, ++count) {
+        digits = digits * 10 + (*p - '0');
     }
-    long value = std::strtol(text, nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return value;
+    if (*p >= '0' && *p <= '9') return false;
+    const long long whole = negative ? -digits : digits;
+    value = whole > INT_MAX ? INT_MAX : whole < INT_MIN ? INT_MIN : static_cast<long>(whole);
+    stop = p;
+    return true;
 }
 
-namespace {
+// A plain decimal at `text`: an optional sign, then 1 to 15 digits in all
+// around at most one point, not followed by an exponent or a hexadecimal mark.
+// It is exactly its digits over a power of ten: two exact doubles, so the one
+// division rounds as strtod does. Gives the value and the character after it.
+bool ReadPlainDecimal(const char* text, double& value, const char*& stop) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr long kMaxDigits = 15;
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    const char* first = p;
+    unsigned long long digits = 0;  // wraps past 19 digits, then is not used
+    for (; *p >= '0' && *p <= '9'; ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    long count = p - first;
+    long decimals = 0;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        }
+        decimals = p - fraction;
+        count += decimals;
+    }
+    if (count < 1 || count > kMaxDigits || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X') {
+        return false;
+    }
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    stop = p;
+    return true;
+}
 
 // A plain decimal of at most 15 significant digits and 22 decimals (what tables
-// hold) is its digits over a power of ten: two exact doubles, so the one
-// division rounds as strtod does. Anything else (signs of an exponent, hex,
-// spaces, words) is left to strtod.
+// hold) read as above; anything else (signs of an exponent, hex, spaces, words)
+// is left to strtod.
 double ToDoubleCounted(const char* text) {
     static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -237,33 +226,122 @@ double ToDoubleCounted(const char* text) {
 
 }  // namespace
 
-// Most cells have at most 15 digits in all: read in two tight loops, they are
-// exactly the digits over a power of ten as above. Others go the long way.
+// Plain whole numbers are read above; anything else (leading spaces, longer
+// numbers) is left to strtol.
+long ToLong(const char* text) {
+    long value = 0;
+    const char* stop = nullptr;
+    if (ReadPlainWhole(text, value, stop)) return value;
+    value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return value;
+}
+
+// Most cells are plain decimals of at most 15 digits; others go the long way.
 double ToDouble(const char* text) {
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    constexpr long kMaxDigits = 15;
-    const char* p = text;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    const char* first = p;
-    unsigned long long digits = 0;  // wraps past 19 digits, then is not used
-    for (; *p >= '0' && *p <= '9'; ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
-    long count = p - first;
-    long decimals = 0;
-    if (*p == '.') {
-        const char* fraction = ++p;
-        for (; *p >= '0' && *p <= '9'; ++p) {
-            digits = digits * 10 + static_cast<unsigned>(*p - '0');
-        }
-        decimals = p - fraction;
-        count += decimals;
+    double value = 0.0;
+    const char* stop = nullptr;
+    return ReadPlainDecimal(text, value, stop) ? value : ToDoubleCounted(text);
+}
+
+char* FieldSplitter::FieldStart() {
+    if (next_ == nullptr) return nullptr;
+    // Separators in a row count as one; none leads a field. (Fields are short:
+    // plain loops beat the library's span functions here.)
+    char* start = next_;
+    while (*start == separator_ && separator_ != '\0') ++start;
+    if (*start == '\0') {
+        next_ = nullptr;
+        return nullptr;
     }
-    if (count < 1 || count > kMaxDigits || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X') {
-        return ToDoubleCounted(text);
+    return start;
+}
+
+char* FieldSplitter::CutField(char* start) {
+    char* end = start;
+    while (*end != separator_ && *end != '\0') ++end;
+    if (*end != '\0') {
+        *end = '\0';
+        next_ = end + 1;
+    } else {
+        next_ = nullptr;
     }
-    const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
-    return negative ? -magnitude : magnitude;
+    ++count_;
+    return start;
+}
+
+bool FieldSplitter::EndFieldAt(char* start, const char* stop) {
+    char* end = start + (stop - start);
+    if (*end == '\0') {
+        next_ = nullptr;
+    } else if (*end == separator_) {
+        next_ = end + 1;
+    } else {
+        return false;
+    }
+    ++count_;
+    return true;
+}
+
+char* FieldSplitter::Next() {
+    char* start = FieldStart();
+    return start == nullptr ? nullptr : CutField(start);
+}
+
+// A number that fills its field is read where it stands: the value is the one
+// ToLong or ToDouble gives for the field cut out, since both stop reading where
+// the field ends. Any other field is cut out and read by them.
+bool FieldSplitter::NextLong(long& value) {
+    char* start = FieldStart();
+    if (start == nullptr) return false;
+    const char* stop = nullptr;
+    if (!(ReadPlainWhole(start, value, stop) && EndFieldAt(start, stop))) {
+        value = ToLong(CutField(start));
+    }
+    return true;
+}
+
+bool FieldSplitter::NextDouble(double& value, const char*& cut) {
+    char* start = FieldStart();
+    if (start == nullptr) return false;
+    const char* stop = nullptr;
+    cut = nullptr;
+    if (ReadPlainDecimal(start, value, stop) && EndFieldAt(start, stop)) return true;
+    cut = CutField(start);
+    value = ToDouble(cut);
+    return true;
+}
+
+void RowFields::RefuseMissingField() const {
+    throw SimException::Formatted("Error", GENERAL_ERROR, kMessageLimit,
+                                  "Line %ld of file %s has %d fields but %d are needed.",
+                                  file_.LineNumber(), file_.Path(), split_.Count(), required_);
+}
+
+const char* RowFields::Next() {
+    const char* field = split_.Next();
+    if (field == nullptr) RefuseMissingField();
+    return field;
+}
+
+long RowFields::NextLong() {
+    long value = 0;
+    if (!split_.NextLong(value)) RefuseMissingField();
+    return value;
+}
+
+double RowFields::NextDouble() {
+    double value = 0.0;
+    const char* cut = nullptr;
+    if (!split_.NextDouble(value, cut)) RefuseMissingField();
+    return value;
+}
+
+bool RowFields::NextCell(double& value) {
+    const char* cut = nullptr;
+    if (!split_.NextDouble(value, cut)) RefuseMissingField();
+    return cut == nullptr || std::strcmp(cut, ".") != 0;
 }
 
 char* ReadCsvHeader(TableFile& file) {
@@ -337,11 +415,7 @@ std::vector<FieldRange> ScanFieldRanges(TableFile& file, int fieldsNeeded,
     while (file.ReadNonBlankLine()) {
         FieldSplitter row(file.Text());
         int count = 0;
-        for (; count < fieldsNeeded; ++count) {
-            const char* field = row.Next();
-            if (field == nullptr) break;
-            values[count] = ToLong(field);
-        }
+        while (count < fieldsNeeded && row.NextLong(values[count])) ++count;
         if (count < fieldsNeeded) continue;
         std::size_t r = 0;
         for (int index : indexes) {

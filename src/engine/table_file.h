@@ -83,9 +83,24 @@ class FieldSplitter {
     explicit FieldSplitter(char* text, char separator = ',') : next_(text), separator_(separator) {}
     // The next field, or nullptr when the line has no more.
     char* Next();
+    // The next field read as ToLong reads it; false when the line has no more.
+    bool NextLong(long& value);
+    // The next field read as ToDouble reads it; false when the line has no more.
+    // `cut` receives the field's text when the field had to be cut out of the
+    // line, and nullptr when it was a plain decimal read where it stands (never
+    // ".").
+    bool NextDouble(double& value, const char*& cut);
     int Count() const { return count_; }
 
   private:
+    // Passes over the separators before the next field; nullptr when none is left.
+    char* FieldStart();
+    // Cuts the field starting at `start` out of the line.
+    char* CutField(char* start);
+    // Moves past a number read in place from `start` up to `stop`, when `stop`
+    // ends the field (a separator or the line's end); false otherwise.
+    bool EndFieldAt(char* start, const char* stop);
+
     char* next_;
     char separator_;  // '\0': the whole rest of the line is one field
     int count_ = 0;
@@ -100,8 +115,13 @@ class RowFields {
     const char* Next();
     long NextLong();
     double NextDouble();
+    // The next field as a table cell: false when it is ".", the mark of a cell
+    // without data; otherwise true with its value as ToDouble reads it.
+    bool NextCell(double& value);
 
   private:
+    [[noreturn]] void RefuseMissingField() const;
+
     TableFile& file_;
     FieldSplitter split_;
     int required_;

@@ -151,4 +151,68 @@ TEST(TableNumbers, LinesSplitIntoTheirFields) {
     }
 }
 
+// Numbers read where they stand in the line give what the field cut out gives,
+// field by field, for plain numbers next to every kind of other field.
+TEST(TableNumbers, FieldsReadInPlaceAsWhenCutOut) {
+    const char* tokens[] = {"0",
+                            "-12",
+                            "+7",
+                            "0.294767",
+                            ".5",
+                            "5.",
+                            ".",
+                            "-",
+                            "1e5",
+                            "2E-3",
+                            "0x1A",
+                            " 3",
+                            "4 ",
+                            "abc",
+                            "",
+                            "1.2.3",
+                            "12345678901234567890",
+                            "1234567890123456",
+                            "99999999999999.9",
+                            "3;4",
+                            "5,6"};
+    const char separators[] = {',', ';', '\0'};
+    std::mt19937_64 gen(2718u);
+    for (int trial = 0; trial < 20000; ++trial) {
+        const char separator = separators[gen() % 3];
+        std::string line;
+        const int fields = static_cast<int>(gen() % 8);
+        for (int f = 0; f < fields; ++f) {
+            if (gen() % 5 == 0 && separator != '\0') line += separator;  // a run of separators
+            line += tokens[gen() % (sizeof tokens / sizeof *tokens)];
+            if (f + 1 < fields && separator != '\0') line += separator;
+        }
+        std::string cutCopy = line;
+        std::string inPlaceCopy = line;
+        table_io::FieldSplitter cut(&cutCopy[0], separator);
+        table_io::FieldSplitter inPlace(&inPlaceCopy[0], separator);
+        for (;;) {
+            const char* field = cut.Next();
+            const bool asDouble = gen() % 2 == 0;
+            double value = 0.0;
+            long whole = 0;
+            const char* cutText = nullptr;
+            const bool read =
+                asDouble ? inPlace.NextDouble(value, cutText) : inPlace.NextLong(whole);
+            ASSERT_EQ(read, field != nullptr) << line;
+            if (field == nullptr) break;
+            if (asDouble) {
+                ASSERT_EQ(Bits(value), Bits(table_io::ToDouble(field))) << line;
+                if (cutText != nullptr) {
+                    ASSERT_STREQ(cutText, field) << line;
+                } else {
+                    ASSERT_STRNE(field, ".") << line;
+                }
+            } else {
+                ASSERT_EQ(whole, table_io::ToLong(field)) << line;
+            }
+        }
+        ASSERT_EQ(inPlace.Count(), cut.Count()) << line;
+    }
+}
+
 }  // namespace
