@@ -1,5 +1,6 @@
 #include "engine/table_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <climits>
@@ -15,7 +16,7 @@ namespace table_io {
 namespace {
 
 constexpr int kMessageLimit = 500;
-constexpr std::size_t kReadBufferBytes = std::size_t{1} << 16;
+constexpr std::size_t kReadBlockBytes = std::size_t{1} << 16;
 
 std::atomic<long long> maxTableCells{kDefaultMaxTableCells};
 
@@ -54,9 +55,18 @@ bool IsCsvPath(const char* path) {
 TableFile::TableFile(const char* path, bool binary, int bufferSize)
     : file_(std::fopen(path, binary ? "rb" : "r")),
       path_(path),
-      buffer_(static_cast<std::size_t>(bufferSize), '\0') {
-    // Tables are read through in one pass: large reads, few system calls.
-    if (file_ != nullptr) std::setvbuf(file_, nullptr, _IOFBF, kReadBufferBytes);
+      lineCapacity_(static_cast<std::size_t>(bufferSize)),
+      regular_(false),
+      // Room for a block and for the longest line a read must see whole: its
+      // characters, then up to two bytes of line end.
+      window_(kReadBlockBytes + lineCapacity_ + 2, '\0'),
+      text_(window_.data()) {
+    if (file_ == nullptr) return;
+    std::error_code error;
+    regular_ = std::filesystem::is_regular_file(path_, error);
+    // Large reads, few system calls (a block read goes straight into the window).
+    std::setvbuf(file_, nullptr, _IOFBF, kReadBlockBytes);
+    std::fgetpos(file_, &start_);
 }
 
 TableFile::~TableFile() {
@@ -70,43 +80,96 @@ long long TableFile::SizeInBytes() const {
     return error ? -1 : static_cast<long long>(size);
 }
 
+bool TableFile::Refill() {
+    if (drained_ || file_ == nullptr) return false;
+    if (begin_ > 0) {
+        std::memmove(window_.data(), window_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    char* into = window_.data() + end_;
+    const std::size_t room = window_.size() - 1 - end_;
+    std::size_t got = 0;
+    if (regular_) {
+        got = std::fread(into, 1, room, file_);
+    } else {
+        int c = 0;
+        while (got < room && (c = std::fgetc(file_)) != EOF) {
+            into[got++] = static_cast<char>(c);
+            if (c == '\n') break;
+        }
+    }
+    end_ += got;
+    delivered_ += static_cast<long long>(got);
+    drained_ = got == 0;
+    return got > 0;
+}
+
+// A line is read as fgets into a buffer of lineCapacity_ characters would read
+// it, with the same verdicts: at most lineCapacity_ - 1 characters, its line
+// feed included; a longer line is refused unless only its line end (LF or CR LF)
+// is left over; a NUL byte before the end of the file is refused.
 bool TableFile::ReadLine() {
-    char* text = buffer_.data();
-    int size = static_cast<int>(buffer_.size());
-    if (std::fgets(text, size, file_) == nullptr) {
-        text[0] = '\0';
+    const std::size_t fits = lineCapacity_ - 1;
+    // Every verdict is made within the line's first fits + 2 bytes.
+    const std::size_t look = fits + 2;
+    const char* feed = nullptr;
+    std::size_t scanned = 0;
+    for (;;) {
+        const std::size_t seen = std::min(end_ - begin_, look);
+        feed = static_cast<const char*>(
+            std::memchr(window_.data() + begin_ + scanned, '\n', seen - scanned));
+        if (feed != nullptr || seen == look || !Refill()) break;
+        scanned = seen;
+    }
+    char* line = window_.data() + begin_;
+    const std::size_t available = end_ - begin_;
+    if (available == 0) {
+        line[0] = '\0';
+        text_ = line;
         return false;
     }
     ++lineNumber_;
-    std::size_t length = std::strlen(text);
-    bool ended = length > 0 && text[length - 1] == '\n';
-    if (!ended && !std::feof(file_)) {
-        if (length + 1 < buffer_.size()) {
-            // fgets stopped before a full buffer without a line feed: a NUL byte.
+    const std::size_t feedAt = feed != nullptr ? static_cast<std::size_t>(feed - line) : available;
+    // What fgets would take: through the line feed, at most `fits` characters;
+    // it meets the end of the file only when the rest is shorter than that.
+    const bool feedFits = feed != nullptr && feedAt < fits;
+    const std::size_t taken = feedFits ? feedAt + 1 : std::min(available, fits);
+    const bool metEnd = feed == nullptr && available < fits;
+    const char* nul = static_cast<const char*>(std::memchr(line, '\0', taken));
+    const std::size_t length = nul != nullptr ? static_cast<std::size_t>(nul - line) : taken;
+    std::size_t used = taken;
+    if (!(nul == nullptr && feedFits) && !metEnd) {
+        if (length + 1 < lineCapacity_) {
             throw SimException::Formatted("Error", GENERAL_ERROR, kMessageLimit,
                                           "Line %ld of file %s contains a NUL character.",
                                           lineNumber_, path_);
         }
         // A full buffer is fine when only the line end is left to read.
-        int next = std::fgetc(file_);
-        if (next == '\r') next = std::fgetc(file_);
+        int next = used < available ? static_cast<unsigned char>(line[used++]) : EOF;
+        if (next == '\r') next = used < available ? static_cast<unsigned char>(line[used++]) : EOF;
         if (next != '\n' && next != EOF) {
             throw SimException::Formatted(
                 "Error", GENERAL_ERROR, kMessageLimit,
                 "Line %ld of file %s is longer than the %d characters a line may hold.",
-                lineNumber_, path_, size - 1);
+                lineNumber_, path_, static_cast<int>(fits));
         }
     }
-    text[std::strcspn(text, "\r\n")] = '\0';
+    // The text ends at the first CR or LF (or the NUL).
+    std::size_t cut = std::min(length, feedAt);
+    if (const void* cr = std::memchr(line, '\r', cut)) cut = static_cast<const char*>(cr) - line;
+    line[cut] = '\0';
+    text_ = line;
+    begin_ += used;
     return true;
 }
 
 bool TableFile::ReadNonBlankLine() {
     while (ReadLine()) {
-        if (!IsBlank(buffer_.data())) return true;
+        if (!IsBlank(text_)) return true;
     }
     // A read error must not pass for the end of the rows: the table would be cut short.
-    if (std::ferror(file_)) {
+    if (file_ != nullptr && std::ferror(file_)) {
         throw SimException::Formatted("Error", GENERAL_ERROR, kMessageLimit,
                                       "Error reading line %ld of file %s.", lineNumber_ + 1, path_);
     }
@@ -114,21 +177,40 @@ bool TableFile::ReadNonBlankLine() {
 }
 
 bool TableFile::SkipLine() {
-    int c = std::fgetc(file_);
-    if (c == EOF) return false;
-    while (c != '\n' && c != EOF) c = std::fgetc(file_);
+    if (begin_ == end_ && !Refill()) return false;
+    for (;;) {
+        const void* feed = std::memchr(window_.data() + begin_, '\n', end_ - begin_);
+        if (feed != nullptr) {
+            begin_ = static_cast<std::size_t>(static_cast<const char*>(feed) - window_.data()) + 1;
+            break;
+        }
+        begin_ = end_;
+        if (!Refill()) break;
+    }
     ++lineNumber_;
     return true;
 }
 
 void TableFile::Mark() {
-    std::fgetpos(file_, &mark_);
+    markOffset_ = delivered_ - static_cast<long long>(end_ - begin_);
     markLine_ = lineNumber_;
 }
 
+// The file is read again from its start up to the mark, which works for text
+// mode too, where positions are not byte counts.
 void TableFile::ReturnToMark() {
     std::clearerr(file_);
-    std::fsetpos(file_, &mark_);
+    std::fsetpos(file_, &start_);
+    begin_ = end_ = 0;
+    delivered_ = 0;
+    drained_ = false;
+    long long skip = markOffset_;
+    while (skip > 0 && Refill()) {
+        const std::size_t passed =
+            static_cast<std::size_t>(std::min<long long>(skip, static_cast<long long>(end_)));
+        begin_ = passed;
+        skip -= static_cast<long long>(passed);
+    }
     lineNumber_ = markLine_;
 }
 

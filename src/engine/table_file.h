@@ -58,8 +58,9 @@ class TableFile {
     // Passes over one line of free text, whatever its length; false at end of file.
     bool SkipLine();
 
-    // Text of the last line read (writable: the field splitter cuts it in place).
-    char* Text() { return buffer_.data(); }
+    // Text of the last line read (writable: the field splitter cuts it in place);
+    // it lasts until the next line is read.
+    char* Text() { return text_; }
     // Number of the last line read, counted from 1 over the whole file.
     long LineNumber() const { return lineNumber_; }
 
@@ -68,11 +69,28 @@ class TableFile {
     void ReturnToMark();
 
   private:
+    // Moves the unread bytes to the front of the window and reads more after
+    // them; false when nothing more came (the end of the file or a read error).
+    bool Refill();
+
     std::FILE* file_;
     const char* path_;
-    std::vector<char> buffer_;
+    // A line holds at most lineCapacity_ - 1 characters, its line end included.
+    std::size_t lineCapacity_;
+    // Regular files are read in large blocks; anything else (a pipe, a terminal)
+    // a line at a time, so that each line is handled as soon as it arrives.
+    bool regular_;
+    // Bytes read and not yet passed over are window_[begin_, end_); one byte
+    // more is always free, for the NUL that ends a last line without a line end.
+    std::vector<char> window_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool drained_ = false;     // the last read brought nothing
+    long long delivered_ = 0;  // bytes read from the file since its start
+    char* text_;
     long lineNumber_ = 0;
-    std::fpos_t mark_{};
+    std::fpos_t start_{};
+    long long markOffset_ = 0;  // bytes before the mark
     long markLine_ = 0;
 };
 
