@@ -139,3 +139,25 @@ void BM_LoadCPDAndMortality(benchmark::State& state) {
 BENCHMARK(BM_LoadCPDAndMortality)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The package's own default tables, as every R run with the default settings
+// loads them.
+void BM_CreateSharedDataDefaultTables(benchmark::State& state) {
+    const std::filesystem::path folder =
+        std::filesystem::path(VELMORA_SOURCE_DIR) / "inst" / "extdata" / "2018";
+    const std::string init = (folder / "smok" / "initiation.csv").string();
+    const std::string cess = (folder / "smok" / "cessation.csv").string();
+    const std::string cpd = (folder / "smok" / "cpd.csv").string();
+    const std::string mort = (folder / "mort" / "acm.csv").string();
+    if (!std::filesystem::exists(init)) {
+        state.SkipWithError("the default tables are not in the source tree");
+        return;
+    }
+    for (auto _ : state) {
+        VovazarEvizudadeSharedData* data = Smoking_Simulator::CreateSharedData(
+            init.c_str(), cess.c_str(), mort.c_str(), cpd.c_str());
+        benchmark::DoNotOptimize(data->gdMortProbs);
+        data->release();
+    }
+}
+BENCHMARK(BM_CreateSharedDataDefaultTables)->Unit(benchmark::kMillisecond);
