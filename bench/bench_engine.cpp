@@ -111,11 +111,12 @@ RNG_Strategy* EngineOnly() { return new XorShiftRNG(); }
 
 // A simulator on its own copy of the tables (it holds the only reference).
 struct Setup {
-    Setup(RNG_Strategy* strategy, Mix mix) : persons(Persons(mix)) {
+    Setup(RNG_Strategy* strategy, Mix mix, bool cpdUnused) : persons(Persons(mix)) {
         VovazarEvizudadeSharedData* tables = bench_tables::Build();
         sim = new Smoking_Simulator(tables, 1, 0);
         tables->release();
         sim->setRNGStrategy(strategy);
+        sim->gbCpdByAgeUnused = cpdUnused;
     }
     ~Setup() { delete sim; }
     void Next(FILE* out) {
@@ -128,15 +129,18 @@ struct Setup {
 };
 
 // Uniforms per person and stream, counted on a separate, untimed run.
-ScriptedRNG::Counts DrawsOf(RNG_Strategy* (*strategy)(), Mix mix, int persons) {
+ScriptedRNG::Counts DrawsOf(RNG_Strategy* (*strategy)(), Mix mix, bool cpdUnused, int persons) {
     auto* counting = new ScriptedRNG(strategy());
-    Setup setup(counting, mix);
+    Setup setup(counting, mix, cpdUnused);
     for (int i = 0; i < persons; ++i) setup.Next(nullptr);
     return counting->Draws();
 }
 
-void Simulate(benchmark::State& state, RNG_Strategy* (*strategy)(), bool writeDataLines, Mix mix) {
-    Setup setup(strategy(), mix);
+// With `cpdUnused` nobody reads the cigarettes per day, as in an R run
+// without CPD texts.
+void Simulate(benchmark::State& state, RNG_Strategy* (*strategy)(), bool writeDataLines, Mix mix,
+              bool cpdUnused) {
+    Setup setup(strategy(), mix, cpdUnused);
     FILE* out = writeDataLines ? std::fopen("/dev/null", "w") : nullptr;
     for (int i = 0; i < kWarmUpPersons; ++i) setup.Next(out);
 
@@ -148,7 +152,7 @@ void Simulate(benchmark::State& state, RNG_Strategy* (*strategy)(), bool writeDa
     const long allocations = gAllocations.load() - before;
 
     if (out != nullptr) std::fclose(out);
-    const ScriptedRNG::Counts draws = DrawsOf(strategy, mix, kCountedPersons);
+    const ScriptedRNG::Counts draws = DrawsOf(strategy, mix, cpdUnused, kCountedPersons);
     const double persons = kCountedPersons;
     state.counters["allocs_in_loop"] = static_cast<double>(allocations);
     state.counters["uniforms_per_person"] =
@@ -163,8 +167,10 @@ void Simulate(benchmark::State& state, RNG_Strategy* (*strategy)(), bool writeDa
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Simulate, buffered_rngstream, &Buffered, false, Mix::kSpread);
-BENCHMARK_CAPTURE(Simulate, buffered_rngstream_one_cohort, &Buffered, false, Mix::kOneCohort);
-BENCHMARK_CAPTURE(Simulate, unbuffered_rngstream, &Unbuffered, false, Mix::kSpread);
-BENCHMARK_CAPTURE(Simulate, buffered_rngstream_data_line, &Buffered, true, Mix::kSpread);
-BENCHMARK_CAPTURE(Simulate, engine_only_xorshift, &EngineOnly, false, Mix::kSpread);
+BENCHMARK_CAPTURE(Simulate, buffered_rngstream, &Buffered, false, Mix::kSpread, false);
+BENCHMARK_CAPTURE(Simulate, buffered_rngstream_one_cohort, &Buffered, false, Mix::kOneCohort,
+                  false);
+BENCHMARK_CAPTURE(Simulate, buffered_rngstream_cpd_unused, &Buffered, false, Mix::kSpread, true);
+BENCHMARK_CAPTURE(Simulate, unbuffered_rngstream, &Unbuffered, false, Mix::kSpread, false);
+BENCHMARK_CAPTURE(Simulate, buffered_rngstream_data_line, &Buffered, true, Mix::kSpread, false);
+BENCHMARK_CAPTURE(Simulate, engine_only_xorshift, &EngineOnly, false, Mix::kSpread, false);

@@ -40,10 +40,10 @@ CpdScratch& ThreadScratch() {
 }  // namespace
 
 void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
-    CalcCigarettesPerDaySwitch(FindCohort(gwYOB));
+    CalcCigarettesPerDaySwitch(FindCohort(gwYOB), CpdWork::kValues);
 }
 
-void Smoking_Simulator::CalcCigarettesPerDaySwitch(int cohort) {
+void Smoking_Simulator::CalcCigarettesPerDaySwitch(int cohort, CpdWork work) {
     WithCallPath("CalcCigarettesPerDay()", [&] {
         const int numCategories = gwNumSmokingGrps;
         if (numCategories < 1) {
@@ -70,6 +70,18 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch(int cohort) {
         if (cohort < 0 || cohort >= gwNumCohorts) {
             ThrowPersonFault(*this, PersonFault::kYearOfBirth, gwRace, gwSex, gwYOB);
         }
+        // The first CPD age drawn is the first smoking year, or the first CPD age
+        // when the CPD table starts above the initiation age; either way it has no
+        // previous category and is drawn from its own distribution. Every CPD age
+        // from there on takes one draw.
+        const int firstDrawn = gwInitAge > giMinCPDAge ? gwInitAge - giMinCPDAge : 0;
+        if (work == CpdWork::kCheckOnly) return;
+        if (work == CpdWork::kDrawsOnly) {
+            if (firstDrawn < numAges) {
+                UniformReader(*gpRNG, kIndividualStream).Skip(numAges - firstDrawn);
+            }
+            return;
+        }
         const double* dist = gdCPDProbs + gwRace * giCPDRaceStride + gwSex * giCPDSexStride +
                              cohort * giCPDCohortStride;
 
@@ -80,11 +92,7 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch(int cohort) {
         // still taken, but its category is never needed.
         const int lastNeeded = std::min(numAges - 1, std::max(0, last - giMinCPDAge));
 
-        // The first CPD age drawn is the first smoking year, or the first CPD age
-        // when the CPD table starts above the initiation age; either way it has no
-        // previous category and is drawn from its own distribution.
         int* categories = scratch.categories.data();
-        const int firstDrawn = gwInitAge > giMinCPDAge ? gwInitAge - giMinCPDAge : 0;
         for (int i = 0; i < firstDrawn && i < numAges; ++i) categories[i] = kNoCategory;
         if (firstDrawn < numAges) {
             UniformReader draws(*gpRNG, kIndividualStream);

@@ -82,7 +82,9 @@ short DrawCessationAge(Smoking_Simulator& sim, int cohort) {
 
 // A smoker is first at never-smoker risk up to initiation, then at smoker risk;
 // a range that runs into a cell without data ends the search alive.
-short DrawSmokerDeathAge(Smoking_Simulator& sim) {
+// `beforeFormerRisk` is called once the search reaches the ages after quitting.
+template <typename BeforeFormerRisk>
+short DrawSmokerDeathAge(Smoking_Simulator& sim, BeforeFormerRisk&& beforeFormerRisk) {
     const short afterLastAge = static_cast<short>(sim.gwMaxMortAge + 1);
     bool missing = false;
     short d =
@@ -93,6 +95,7 @@ short DrawSmokerDeathAge(Smoking_Simulator& sim) {
                                                missing);
         }
         if (d == kNotApplicable && !missing) {
+            beforeFormerRisk();
             d = sim.GetAgeOfDeathFromMortality(sim.gwCessAge, afterLastAge, FORMER_SMOKER, missing);
         }
     } else if (d == kNotApplicable && !missing) {
@@ -133,8 +136,22 @@ void Smoking_Simulator::RunSimulationSingle(short race, short sex, short yearOfB
                 gwMinMortAge, static_cast<short>(gwMaxMortAge + 1), NEVER_SMOKER, missing);
         } else {
             gwCessAge = DrawCessationAge(*this, cohort);
-            CalcCigarettesPerDaySwitch(cohort);
-            gwDeathAge = DrawSmokerDeathAge(*this);
+            if (gbCpdByAgeUnused && out == nullptr) {
+                // Only a former smoker's risk of death reads the cigarettes per
+                // day, so they are worked out when the search reaches the ages
+                // after quitting. The individual stream takes the same draws,
+                // and nothing else draws from it in between.
+                CalcCigarettesPerDaySwitch(cohort, CpdWork::kCheckOnly);
+                bool worked = false;
+                gwDeathAge = DrawSmokerDeathAge(*this, [&] {
+                    CalcCigarettesPerDaySwitch(cohort, CpdWork::kValues);
+                    worked = true;
+                });
+                if (!worked) CalcCigarettesPerDaySwitch(cohort, CpdWork::kDrawsOnly);
+            } else {
+                CalcCigarettesPerDaySwitch(cohort, CpdWork::kValues);
+                gwDeathAge = DrawSmokerDeathAge(*this, [] {});
+            }
         }
 
         if (out != nullptr) WriteToStream(out);

@@ -22,6 +22,7 @@ void Smoking_Simulator::Init() {
     gbOwnsTables = true;
     gbSkipTrailingDraws = false;
     gbSkipValidation = false;
+    gbCpdByAgeUnused = false;
     giCPDRowsSkipped = giCPDRowsLoaded = 0;
 }
 

@@ -95,9 +95,12 @@ class Smoking_Simulator : public SimulatorTables {
     short GetAgeOfDeathFromMortality(short startAge, short endAge, SmokingStatus status,
                                      bool& dataMissing);
     void CalcCigarettesPerDaySwitch();
+    // What a call for a cohort does after checking the tables and the person:
+    // nothing more, the category draws only, or the draws and the values.
+    enum class CpdWork { kCheckOnly, kDrawsOnly, kValues };
     // The same for the person's cohort index, as RunSimulationSingle has found
     // it (-1: no cohort holds the year of birth, refused).
-    void CalcCigarettesPerDaySwitch(int cohort);
+    void CalcCigarettesPerDaySwitch(int cohort, CpdWork work);
 
     // ---- File-driven run ----
     void RunSimulation(const char* inputPath, const char* outputPath, bool unused);
@@ -128,6 +131,13 @@ class Smoking_Simulator : public SimulatorTables {
     bool gbOwnsTables;
     bool gbSkipTrailingDraws;
     bool gbSkipValidation;
+    // Set by runs that read no cigarettes per day by age (an R run without CPD
+    // texts). The category draws are taken all the same, but the values are
+    // worked out only for a smoker whose mortality draws reach the ages after
+    // quitting (a former smoker's risk depends on the average); otherwise
+    // gdCPDByAge and gdAvgCPD hold nothing of that person. A person written to
+    // a stream always gets them.
+    bool gbCpdByAgeUnused;
     int giCPDRowsSkipped, giCPDRowsLoaded;
 
   private:

@@ -70,6 +70,7 @@ void VLMInterface::runSimSegment(int count, const PersonCodes& persons, Simulate
         prepareSegment(data, SubstreamRule::OffsetOverCount, segment, offset, count);
     Smoking_Simulator& sim = *simulator;
     const bool withTexts = cpd_format != CpdFormat::None && cpdTexts != nullptr;
+    sim.gbCpdByAgeUnused = !withTexts;
     int* const initiation = INTEGER(ages.initiation);
     int* const cessation = INTEGER(ages.cessation);
     int* const death = INTEGER(ages.death);

@@ -54,9 +54,18 @@ VovazarEvizudadeSharedData* DefaultTables() {
 constexpr short kCohorts[] = {1890, 1910, 1935, 1950, 1965, 1980, 2000, 2030, 2090};
 constexpr int kPersonsPerGroup = 1500;
 
-std::uint64_t RunChecksum(RNG_Strategy* strategy) {
+// What a checksum covers: every result, or the three ages and then the next
+// draws of each stream (so that a stream left elsewhere shows too).
+enum class Covered { kEverything, kAgesAndNextDraws };
+
+// `cpdUnused`: the run reads no cigarettes per day, as an R run without CPD
+// texts does.
+std::uint64_t RunChecksum(RNG_Strategy* strategy, Covered covered = Covered::kEverything,
+                          bool cpdUnused = false) {
     Smoking_Simulator sim(DefaultTables(), 1, 0);
     sim.setRNGStrategy(strategy);
+    sim.gbCpdByAgeUnused = cpdUnused;
+    const bool agesOnly = covered == Covered::kAgesAndNextDraws;
     Checksum sum;
     for (short yob : kCohorts) {
         for (short sex = 0; sex < 2; ++sex) {
@@ -65,7 +74,7 @@ std::uint64_t RunChecksum(RNG_Strategy* strategy) {
                 sum.Add(sim.gwInitAge);
                 sum.Add(sim.gwCessAge);
                 sum.Add(sim.gwDeathAge);
-                if (sim.gwInitAge == kNotApplicable) continue;
+                if (sim.gwInitAge == kNotApplicable || agesOnly) continue;
                 const int years = sim.gwCessAge != kNotApplicable
                                       ? sim.gwCessAge + 1 - sim.gwInitAge
                                       : wSIM_CUTOFF_YEAR + 1 - yob - sim.gwInitAge;
@@ -75,6 +84,12 @@ std::uint64_t RunChecksum(RNG_Strategy* strategy) {
                 sum.Add(sim.gdAvgCPD);
             }
         }
+    }
+    for (int i = 0; agesOnly && i < 3; ++i) {
+        sum.Add(strategy->getInitiationRand());
+        sum.Add(strategy->getCessationRand());
+        sum.Add(strategy->getMortalityRand());
+        sum.Add(strategy->getIndividualRand());
     }
     return sum.Value();
 }
@@ -122,6 +137,34 @@ TEST(PinnedRunChecksumTest, MersenneTwisterRunOnTheDefaultTablesKeepsItsResults)
     auto* strategy = new MersenneTwisterRNG();
     strategy->initialize();
     EXPECT_EQ(RunChecksum(strategy), kMersenneTwisterChecksum);
+}
+
+// A run that reads no cigarettes per day works them out only for the former
+// smokers' risk of death, and takes every draw all the same: its ages and the
+// streams after it are those of a run that works them all out.
+TEST(PinnedRunChecksumTest, RunsWithoutCigarettesPerDayKeepTheAgesAndTheDraws) {
+    using Make = RNG_Strategy* (*)();
+    const struct {
+        const char* name;
+        Make make;
+    } cases[] = {
+        {"buffered",
+         []() -> RNG_Strategy* {
+             return new BufferedRngStreamRNG(SeededRngStream(kOtherSeed, 1), 10000, true);
+         }},
+        {"unbuffered", []() -> RNG_Strategy* { return SeededRngStream(kOtherSeed, 1); }},
+        {"Mersenne Twister",
+         []() -> RNG_Strategy* {
+             auto* mt = new MersenneTwisterRNG();
+             mt->initialize();
+             return mt;
+         }},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(RunChecksum(test.make(), Covered::kAgesAndNextDraws, true),
+                  RunChecksum(test.make(), Covered::kAgesAndNextDraws, false))
+            << test.name;
+    }
 }
 
 }  // namespace
