@@ -37,51 +37,65 @@ CpdScratch& ThreadScratch() {
     return scratch;
 }
 
+// The number of CPD ages, once the tables and the person are found fit for the
+// cigarettes-per-day draws.
+int CheckedCpdAges(const Smoking_Simulator& sim, int cohort) {
+    const int numCategories = sim.gwNumSmokingGrps;
+    if (numCategories < 1) {
+        throw SimException("Error",
+                           "Invalid gwNumSmokingGrps value (must be > 0). CPD data may not "
+                           "have loaded correctly.",
+                           GENERAL_ERROR);
+    }
+    const int numAges = sim.giCPDCohortStride / numCategories;
+    if (numAges < 1) {
+        throw SimException("Error",
+                           "No cigarettes per day ages loaded. CPD data may not have loaded "
+                           "correctly.",
+                           GENERAL_ERROR);
+    }
+    if (sim.gwInitAge == kNotApplicable) {
+        throw SimException("Error",
+                           "CalcCigarettesPerDay should not be called for \nindividuals "
+                           "that do not initiate smoking.\n",
+                           GENERAL_ERROR);
+    }
+    if (cohort < 0 || cohort >= sim.gwNumCohorts) {
+        ThrowPersonFault(sim, PersonFault::kYearOfBirth, sim.gwRace, sim.gwSex, sim.gwYOB);
+    }
+    return numAges;
+}
+
+// The first CPD age drawn (its index) is the first smoking year, or the first
+// CPD age when the CPD table starts above the initiation age; either way it has
+// no previous category and is drawn from its own distribution. Every CPD age
+// from there on takes one draw.
+int FirstDrawnCpdAge(const Smoking_Simulator& sim) {
+    return sim.gwInitAge > sim.giMinCPDAge ? sim.gwInitAge - sim.giMinCPDAge : 0;
+}
+
 }  // namespace
 
 void Smoking_Simulator::CalcCigarettesPerDaySwitch() {
-    CalcCigarettesPerDaySwitch(FindCohort(gwYOB), CpdWork::kValues);
+    CalcCigarettesPerDaySwitch(FindCohort(gwYOB));
 }
 
-void Smoking_Simulator::CalcCigarettesPerDaySwitch(int cohort, CpdWork work) {
+void Smoking_Simulator::PassOverCigarettesPerDay(int cohort, bool takeDraws) {
+    WithCallPath("CalcCigarettesPerDay()", [&] {
+        const int numAges = CheckedCpdAges(*this, cohort);
+        const int firstDrawn = FirstDrawnCpdAge(*this);
+        if (takeDraws && firstDrawn < numAges) {
+            UniformReader(*gpRNG, kIndividualStream).Skip(numAges - firstDrawn);
+        }
+    });
+}
+
+void Smoking_Simulator::CalcCigarettesPerDaySwitch(int cohort) {
     WithCallPath("CalcCigarettesPerDay()", [&] {
         const int numCategories = gwNumSmokingGrps;
-        if (numCategories < 1) {
-            throw SimException("Error",
-                               "Invalid gwNumSmokingGrps value (must be > 0). CPD data may not "
-                               "have loaded correctly.",
-                               GENERAL_ERROR);
-        }
-        const int numAges = giCPDCohortStride / numCategories;
-        if (numAges < 1) {
-            throw SimException("Error",
-                               "No cigarettes per day ages loaded. CPD data may not have loaded "
-                               "correctly.",
-                               GENERAL_ERROR);
-        }
+        const int numAges = CheckedCpdAges(*this, cohort);
         CpdScratch& scratch = ThreadScratch();
         scratch.Size(numAges);
-        if (gwInitAge == kNotApplicable) {
-            throw SimException("Error",
-                               "CalcCigarettesPerDay should not be called for \nindividuals "
-                               "that do not initiate smoking.\n",
-                               GENERAL_ERROR);
-        }
-        if (cohort < 0 || cohort >= gwNumCohorts) {
-            ThrowPersonFault(*this, PersonFault::kYearOfBirth, gwRace, gwSex, gwYOB);
-        }
-        // The first CPD age drawn is the first smoking year, or the first CPD age
-        // when the CPD table starts above the initiation age; either way it has no
-        // previous category and is drawn from its own distribution. Every CPD age
-        // from there on takes one draw.
-        const int firstDrawn = gwInitAge > giMinCPDAge ? gwInitAge - giMinCPDAge : 0;
-        if (work == CpdWork::kCheckOnly) return;
-        if (work == CpdWork::kDrawsOnly) {
-            if (firstDrawn < numAges) {
-                UniformReader(*gpRNG, kIndividualStream).Skip(numAges - firstDrawn);
-            }
-            return;
-        }
         const double* dist = gdCPDProbs + gwRace * giCPDRaceStride + gwSex * giCPDSexStride +
                              cohort * giCPDCohortStride;
 
@@ -93,6 +107,7 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch(int cohort, CpdWork work) {
         const int lastNeeded = std::min(numAges - 1, std::max(0, last - giMinCPDAge));
 
         int* categories = scratch.categories.data();
+        const int firstDrawn = FirstDrawnCpdAge(*this);
         for (int i = 0; i < firstDrawn && i < numAges; ++i) categories[i] = kNoCategory;
         if (firstDrawn < numAges) {
             UniformReader draws(*gpRNG, kIndividualStream);

@@ -104,6 +104,21 @@ short DrawSmokerDeathAge(Smoking_Simulator& sim, BeforeFormerRisk&& beforeFormer
     return d;
 }
 
+// The age of death of a smoker whose cigarettes per day nobody reads but a
+// former smoker's risk of death: they are worked out only when the search
+// reaches the ages after quitting. The individual stream takes the same draws
+// either way, and nothing else draws from it in between.
+short DrawDeathAgeWithCpdOnDemand(Smoking_Simulator& sim, int cohort) {
+    sim.PassOverCigarettesPerDay(cohort, false);
+    bool worked = false;
+    const short death = DrawSmokerDeathAge(sim, [&] {
+        sim.CalcCigarettesPerDaySwitch(cohort);
+        worked = true;
+    });
+    if (!worked) sim.PassOverCigarettesPerDay(cohort, true);
+    return death;
+}
+
 }  // namespace
 
 void Smoking_Simulator::RunSimulationSingle(short race, short sex, short yearOfBirth, FILE* out) {
@@ -137,19 +152,9 @@ void Smoking_Simulator::RunSimulationSingle(short race, short sex, short yearOfB
         } else {
             gwCessAge = DrawCessationAge(*this, cohort);
             if (gbCpdByAgeUnused && out == nullptr) {
-                // Only a former smoker's risk of death reads the cigarettes per
-                // day, so they are worked out when the search reaches the ages
-                // after quitting. The individual stream takes the same draws,
-                // and nothing else draws from it in between.
-                CalcCigarettesPerDaySwitch(cohort, CpdWork::kCheckOnly);
-                bool worked = false;
-                gwDeathAge = DrawSmokerDeathAge(*this, [&] {
-                    CalcCigarettesPerDaySwitch(cohort, CpdWork::kValues);
-                    worked = true;
-                });
-                if (!worked) CalcCigarettesPerDaySwitch(cohort, CpdWork::kDrawsOnly);
+                gwDeathAge = DrawDeathAgeWithCpdOnDemand(*this, cohort);
             } else {
-                CalcCigarettesPerDaySwitch(cohort, CpdWork::kValues);
+                CalcCigarettesPerDaySwitch(cohort);
                 gwDeathAge = DrawSmokerDeathAge(*this, [] {});
             }
         }

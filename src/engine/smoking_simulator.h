@@ -95,12 +95,12 @@ class Smoking_Simulator : public SimulatorTables {
     short GetAgeOfDeathFromMortality(short startAge, short endAge, SmokingStatus status,
                                      bool& dataMissing);
     void CalcCigarettesPerDaySwitch();
-    // What a call for a cohort does after checking the tables and the person:
-    // nothing more, the category draws only, or the draws and the values.
-    enum class CpdWork { kCheckOnly, kDrawsOnly, kValues };
     // The same for the person's cohort index, as RunSimulationSingle has found
     // it (-1: no cohort holds the year of birth, refused).
-    void CalcCigarettesPerDaySwitch(int cohort, CpdWork work);
+    void CalcCigarettesPerDaySwitch(int cohort);
+    // Makes its checks of the tables and the person, and with `takeDraws` takes
+    // its category draws, but works no value out.
+    void PassOverCigarettesPerDay(int cohort, bool takeDraws);
 
     // ---- File-driven run ----
     void RunSimulation(const char* inputPath, const char* outputPath, bool unused);
