@@ -117,12 +117,7 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch(int cohort) {
             categories[firstDrawn] = previous;
             if (cpd::SwitchMemo::Rows* remembered =
                     scratch.switches.Begin(giCPDTableSerial, dist, numAges, numCategories)) {
-                for (int i = firstDrawn + 1; i <= lastNeeded; ++i) {
-                    int c = remembered->SwitchCategory(i, previous, draws.Next());
-                    if (c >= numCategories) c = numCategories - 1;
-                    categories[i] = c;
-                    previous = c;
-                }
+                remembered->Walk(firstDrawn, lastNeeded, previous, draws, categories);
             } else {
                 for (int i = firstDrawn + 1; i <= lastNeeded; ++i) {
                     const double u = draws.Next();

@@ -1,9 +1,10 @@
 // The category switch remembered for the next person with the same CPD rows:
-// its thresholds count below every u as the coupling does, runs draw the same
-// with and without it whatever the order of persons, and every CPD table a
-// loader reads gets a serial of its own.
+// its thresholds count below every u as the coupling does and its walk steps as
+// they count, runs draw the same with and without it whatever the order of
+// persons, and every CPD table a loader reads gets a serial of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -46,18 +47,36 @@ std::vector<double> Probes(const double* thresholds, int n) {
     return u;
 }
 
+// A stream that gives the same value every time.
+struct SameDraw {
+    double u;
+    double Next() const { return u; }
+};
+
 // Every last category of the switch from `a` to `b`: the thresholds count below
-// each probe exactly as SwitchCategory does.
+// each probe exactly as SwitchCategory does, and the memo's walk takes the step
+// the count gives, limited to the last category.
 void ExpectThresholdsMatch(const std::vector<double>& a, const std::vector<double>& b,
                            const std::string& what) {
     const int n = static_cast<int>(a.size());
+    std::vector<double> rows(a);
+    rows.insert(rows.end(), b.begin(), b.end());
+    cpd::SwitchMemo memo;
+    memo.Begin(1, rows.data(), 2, n);  // remembers the rows from the next person on
+    cpd::SwitchMemo::Rows* remembered = memo.Begin(1, rows.data(), 2, n);
+    ASSERT_NE(remembered, nullptr) << what;
     std::vector<double> t(n);
     for (int c = 0; c < n; ++c) {
         cpd::SwitchThresholds(a.data(), b.data(), n, c, t.data());
         for (double u : Probes(t.data(), n)) {
-            ASSERT_EQ(cpd::CountBelow(t.data(), n, u),
-                      cpd::SwitchCategory(a.data(), b.data(), n, c, u))
+            const int count = cpd::CountBelow(t.data(), n, u);
+            ASSERT_EQ(count, cpd::SwitchCategory(a.data(), b.data(), n, c, u))
                 << what << ", last category " << c << ", u " << u;
+            SameDraw draw{u};
+            int categories[2] = {c, -1};
+            remembered->Walk(0, 1, c, draw, categories);
+            ASSERT_EQ(categories[1], std::min(count, n - 1))
+                << what << ", walk from category " << c << ", u " << u;
         }
     }
 }
