@@ -34,9 +34,10 @@ class SwitchMemo {
     class Rows {
       public:
         // The categories of CPD ages first + 1 .. last (none when last <= first;
-        // last < numAges) into `categories`, each age's from the one before (`previous` at
-        // `first`) and the next value of `draws`: the number of the thresholds
-        // of cpd::SwitchCategory below it, limited to the last category.
+        // last < numAges) into `categories`, each age's from the one before
+        // (`previous` at `first`) and the next value of `draws`: the number of
+        // the thresholds of cpd::SwitchCategory below it, limited to the last
+        // category.
         //
         // A smoker nearly always stays in last year's category, and whether
         // they stay is two comparisons with the thresholds around it (the
