@@ -1,6 +1,7 @@
 // Configuration-file run of one million repeated persons on one and on two worker
 // threads with the same segments: persons per second and output bytes per second,
-// and the speed-up of two threads over one.
+// and the speed-up of two threads over one, beside the speed-up the machine gives
+// to work that shares nothing.
 // Also a plan of far more segments than persons (3000 persons in 32767 segments on
 // two threads), whose set-up once grew with the square of the segment count, with
 // the process's peak resident memory after it.
@@ -9,10 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -112,16 +115,43 @@ double TimedRun(const std::string& config) {
     return status == 0 ? elapsed.count() : -1.0;
 }
 
+// Seconds for one thread, or two at once, each running the same arithmetic loop,
+// which touches no memory: twice the time of one against the time of two is the
+// speed-up the machine's cores give to work that shares nothing, the ceiling for
+// any two-thread run.
+double SpinSeconds(bool twoThreads) {
+    auto spin = [] {
+        std::uint64_t x = 88172645463325252ULL;
+        std::uint64_t sum = 0;
+        for (long i = 0; i < 200000000L; ++i) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            sum += x;
+        }
+        benchmark::DoNotOptimize(sum);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    std::thread other;
+    if (twoThreads) other = std::thread(spin);
+    spin();
+    if (twoThreads) other.join();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
 // The speed-up of two threads over one on the same segments: one-thread and
 // two-thread runs in turn, the fastest of each, with the load averages of the
-// machine (two threads can only show their speed-up on two idle cores). The
-// results of both runs must be the same bytes.
+// machine (two threads can only show their speed-up on two idle cores) and the
+// machine's own two-thread speed-up on the arithmetic loop, measured between the
+// runs. The results of both runs must be the same bytes.
 void BM_TwoThreadSpeedup(benchmark::State& state) {
     const std::string dir = NewTempFolder();
     const std::string one = WriteConfig(dir, "one.cfg", dir + "/one.txt", kPersons, kSegments, 1);
     const std::string two = WriteConfig(dir, "two.cfg", dir + "/two.txt", kPersons, kSegments, 2);
     platform::InstallHooks({&QuietWrite, &QuietFlush, &QuietWarn, false});
     double best[2] = {1e300, 1e300};
+    double spinBest[2] = {1e300, 1e300};
     double loadBefore[3] = {0, 0, 0};
     getloadavg(loadBefore, 3);
     bool same = true;
@@ -133,6 +163,8 @@ void BM_TwoThreadSpeedup(benchmark::State& state) {
             best[0] = std::min(best[0], t1);
             best[1] = std::min(best[1], t2);
             same = same && ResultsOf(dir + "/one.txt") == ResultsOf(dir + "/two.txt");
+            spinBest[0] = std::min(spinBest[0], SpinSeconds(false));
+            spinBest[1] = std::min(spinBest[1], SpinSeconds(true));
         }
     }
     double loadAfter[3] = {0, 0, 0};
@@ -143,6 +175,7 @@ void BM_TwoThreadSpeedup(benchmark::State& state) {
     state.counters["one_thread_s"] = best[0];
     state.counters["two_threads_s"] = best[1];
     state.counters["speedup"] = best[0] / best[1];
+    state.counters["machine_speedup"] = 2.0 * spinBest[0] / spinBest[1];
     state.counters["load1_before"] = loadBefore[0];
     state.counters["load1_after"] = loadAfter[0];
 }
