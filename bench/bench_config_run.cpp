@@ -1,7 +1,7 @@
 // Configuration-file run of one million repeated persons on one and on two worker
 // threads with the same segments: persons per second and output bytes per second,
-// and the speed-up of two threads over one, beside the speed-up the machine gives
-// to work that shares nothing.
+// and the speed-up of two threads over one, beside the speed-ups the machine gives
+// to an arithmetic loop and to two independent one-thread runs at once.
 // Also a plan of far more segments than persons (3000 persons in 32767 segments on
 // two threads), whose set-up once grew with the square of the segment count, with
 // the process's peak resident memory after it.
@@ -19,6 +19,8 @@
 
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "legacy/run_web_version.h"
 #include "platform/console.h"
@@ -52,8 +54,8 @@ std::string WriteConfig(const std::string& dir, const std::string& name, const s
     std::ofstream(config) << "INIT_PROB=" << tables << "/smok/initiation.csv\nCESS_PROB=" << tables
                           << "/smok/cessation.csv\nMORTALITY_PROB=" << tables
                           << "/mort/acm.csv\nCPD_DATA=" << tables
-                          << "/smok/cpd.csv\nOUTPUTFILE=" << output << "\nERRORFILE=" << dir
-                          << "/err.txt\nRACE=0\nSEX=0\n"
+                          << "/smok/cpd.csv\nOUTPUTFILE=" << output << "\nERRORFILE=" << output
+                          << ".err\nRACE=0\nSEX=0\n"
                           << "YOB=1950\nREPEAT=" << persons << "\nNUM_SEGMENTS=" << segments
                           << "\nNUM_THREADS=" << threads << "\n";
     return config;
@@ -140,18 +142,47 @@ double SpinSeconds(bool twoThreads) {
     return elapsed.count();
 }
 
+// The summed speeds (runs per second) of two one-thread runs started at once in
+// two processes, each in a folder of its own so that their temporary files do not
+// meet: what two cores of this machine give this very work when nothing is shared,
+// serial parts included. Negative when a run failed.
+double IndependentRunsRate(const std::string& firstConfig, const std::string& secondConfig) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string* config : {&firstConfig, &secondConfig}) {
+        const pid_t child = fork();
+        if (child < 0) return -1.0;
+        if (child == 0) _exit(RunWebVersion(config->c_str()) == 0 ? 0 : 1);
+    }
+    double rate = 0;
+    for (int finished = 0; finished < 2; ++finished) {
+        int status = 0;
+        if (wait(&status) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        rate += 1.0 / elapsed.count();
+    }
+    return rate;
+}
+
 // The speed-up of two threads over one on the same segments: one-thread and
 // two-thread runs in turn, the fastest of each, with the load averages of the
-// machine (two threads can only show their speed-up on two idle cores) and the
-// machine's own two-thread speed-up on the arithmetic loop, measured between the
-// runs. The results of both runs must be the same bytes.
+// machine (two threads can only show their speed-up on two idle cores) and two
+// ceilings measured between the runs: the machine's two-thread speed-up on the
+// arithmetic loop, and the fastest one-thread run times the best summed speed of
+// two independent one-thread runs. The second is the honest one: a loop that
+// touches no memory still scales when a neighbour on the host slows this work on
+// one of the cores.
+// The results of both runs must be the same bytes.
 void BM_TwoThreadSpeedup(benchmark::State& state) {
     const std::string dir = NewTempFolder();
     const std::string one = WriteConfig(dir, "one.cfg", dir + "/one.txt", kPersons, kSegments, 1);
     const std::string two = WriteConfig(dir, "two.cfg", dir + "/two.txt", kPersons, kSegments, 2);
+    std::filesystem::create_directory(dir + "/apart");
+    const std::string apart =
+        WriteConfig(dir, "apart.cfg", dir + "/apart/one.txt", kPersons, kSegments, 1);
     platform::InstallHooks({&QuietWrite, &QuietFlush, &QuietWarn, false});
     double best[2] = {1e300, 1e300};
     double spinBest[2] = {1e300, 1e300};
+    double independentRate = 0;
     double loadBefore[3] = {0, 0, 0};
     getloadavg(loadBefore, 3);
     bool same = true;
@@ -165,6 +196,9 @@ void BM_TwoThreadSpeedup(benchmark::State& state) {
             same = same && ResultsOf(dir + "/one.txt") == ResultsOf(dir + "/two.txt");
             spinBest[0] = std::min(spinBest[0], SpinSeconds(false));
             spinBest[1] = std::min(spinBest[1], SpinSeconds(true));
+            const double rate = IndependentRunsRate(one, apart);
+            if (rate < 0) state.SkipWithError("an independent run failed");
+            independentRate = std::max(independentRate, rate);
         }
     }
     double loadAfter[3] = {0, 0, 0};
@@ -176,6 +210,7 @@ void BM_TwoThreadSpeedup(benchmark::State& state) {
     state.counters["two_threads_s"] = best[1];
     state.counters["speedup"] = best[0] / best[1];
     state.counters["machine_speedup"] = 2.0 * spinBest[0] / spinBest[1];
+    state.counters["independent_runs_speedup"] = best[0] * independentRate;
     state.counters["load1_before"] = loadBefore[0];
     state.counters["load1_after"] = loadAfter[0];
 }
