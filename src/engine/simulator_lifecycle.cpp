@@ -48,7 +48,7 @@ Smoking_Simulator::Smoking_Simulator(VovazarEvizudadeSharedData* data, short out
             }
             gpSharedData = data;
             gbOwnsTables = false;
-            data->giRefCount.fetch_add(1, std::memory_order_relaxed);
+            data->retain();
             // The tables are borrowed, the CPD load statistics are not: they stay 0.
             static_cast<SimulatorTables&>(*this) = *data;
             SetOutputType(outputType);

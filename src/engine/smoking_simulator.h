@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "engine/sim_exception.h"
@@ -46,10 +47,18 @@ struct alignas(64) VovazarEvizudadeSharedData : SimulatorTables {
     int giCPDRowsLoaded = 0, giCPDRowsSkipped = 0;
     alignas(64) std::atomic<int> giRefCount{0};
 
+    // Takes one more reference, for a holder that already has one.
+    void retain();
     // Gives up one reference; the caller whose release reaches zero frees the
     // seven arrays and the record (allocated with new, which honours the alignment).
     void release();
 };
+
+// One holder's reference to a shared record, given up on every way out.
+struct SharedTablesRelease {
+    void operator()(VovazarEvizudadeSharedData* data) const { data->release(); }
+};
+using SharedTables = std::unique_ptr<VovazarEvizudadeSharedData, SharedTablesRelease>;
 
 class Smoking_Simulator : public SimulatorTables {
   public:

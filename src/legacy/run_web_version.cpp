@@ -21,6 +21,7 @@
 #include "legacy/segmented_run.h"
 #include "legacy/text_utils.h"
 #include "legacy/web_config.h"
+#include "platform/console.h"
 #include "platform/file_errors.h"
 #include "platform/hardware.h"
 #include "platform/interrupt.h"
@@ -118,6 +119,8 @@ class WebRun {
     void CheckRequired();
     bool CheckVectors();
     bool Build();
+    bool SplitsTheBatch() const;
+    Smoking_Simulator* BuildOnSharedTables(short cessationYear);
     bool RunPersons();
     bool RunVectorMode();
     bool SimulatePersons(const char* race, const char* sex, const char* yob, long count);
@@ -135,6 +138,7 @@ class WebRun {
     FilePtr errorFile_;
     FilePtr output_;
     std::unique_ptr<Smoking_Simulator> simulator_;
+    std::string tableNotes_;  // what reading the tables wrote to the error console
     std::string strategy_;
     bool invalid_ = false;
     std::string stopReason_;  // set where a stop is reported on the console only
@@ -323,10 +327,13 @@ bool WebRun::Build() {
                                         NumericSeed(c_.seedMort), NumericSeed(c_.seedMisc)};
         const short cessationYear =
             c_.cessationYear.present ? ShortOf(c_.cessationYear.text.c_str()) : 0;
-        simulator_.reset(new Smoking_Simulator(
-            c_.initProb.text.c_str(), c_.cessProb.text.c_str(), c_.mortProb.text.c_str(),
-            c_.cpdQuintiles.present ? c_.cpdQuintiles.text.c_str() : "", c_.cpdData.text.c_str(), 1,
-            cessationYear));
+        simulator_.reset(
+            SplitsTheBatch()
+                ? BuildOnSharedTables(cessationYear)
+                : new Smoking_Simulator(c_.initProb.text.c_str(), c_.cessProb.text.c_str(),
+                                        c_.mortProb.text.c_str(),
+                                        c_.cpdQuintiles.present ? c_.cpdQuintiles.text.c_str() : "",
+                                        c_.cpdData.text.c_str(), 1, cessationYear));
         if (strategy_ == kRngStreamStrategy) {
             std::unique_ptr<RngStreamRNG> rng(new RngStreamRNG());
             rng->initialize(c_.rngStreamSeeds);
@@ -352,6 +359,24 @@ bool WebRun::Build() {
         return false;
     }
     return true;
+}
+
+// One combination repeated on the RngStream strategy in more than one segment.
+bool WebRun::SplitsTheBatch() const {
+    return !c_.vectorMode && c_.repeat.present && plan_.numSegments != 1 &&
+           strategy_ != kMersenneTwisterStrategy;
+}
+
+// A batch that is split runs on shared tables: this simulator is built on them
+// and the segments take them over, so the files are read once. What reading them
+// writes to the error console is kept and written again where the segments take
+// the tables, as when they read the files themselves.
+Smoking_Simulator* WebRun::BuildOnSharedTables(short cessationYear) {
+    platform::TextRecorder notes(platform::Stream::Err, tableNotes_);
+    const SharedTables tables(
+        Smoking_Simulator::CreateSharedData(c_.initProb.text.c_str(), c_.cessProb.text.c_str(),
+                                            c_.mortProb.text.c_str(), c_.cpdData.text.c_str()));
+    return new Smoking_Simulator(tables.get(), 1, cessationYear);
 }
 
 void WebRun::OpenTags(const char* race, const char* sex, const char* yob, const char* repeat) {
@@ -446,7 +471,7 @@ bool WebRun::RunPersons() {
     const char* sex = c_.sex.text.c_str();
     const char* yob = c_.yob.text.c_str();
     OpenTags(race, sex, yob, c_.repeat.c_str());
-    if (!c_.repeat.present || plan_.numSegments == 1 || strategy_ == kMersenneTwisterStrategy) {
+    if (!SplitsTheBatch()) {
         const bool goOn = SimulatePersons(race, sex, yob, c_.repeat.present ? repeatCount_ : 1);
         CloseTags();
         return goOn;
@@ -468,6 +493,8 @@ bool WebRun::RunPersons() {
     batch.hardwareThreads = platform::HardwareThreads();
     batch.errorFile = errorFile_.get();
     batch.withholdTags = gWithHoldTags;
+    batch.tables = simulator_->gpSharedData;
+    batch.tableNotes = tableNotes_.c_str();
     return RunSegmentedBatch(batch, output_.release());
 }
 

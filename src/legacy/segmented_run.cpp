@@ -97,7 +97,14 @@ void RunSegmentNumber(const SegmentedBatch& b, const SegmentRun& run, int k) {
 
 void Prepare(const SegmentedBatch& b, SegmentRun& run) {
     std::int64_t start = platform::NowNanoseconds();
-    run.shared = Smoking_Simulator::CreateSharedData(b.initPath, b.cessPath, b.mortPath, b.cpdPath);
+    if (b.tables != nullptr) {
+        b.tables->retain();
+        run.shared = b.tables;
+        if (b.tableNotes != nullptr) platform::Write(platform::Stream::Err, b.tableNotes);
+    } else {
+        run.shared =
+            Smoking_Simulator::CreateSharedData(b.initPath, b.cessPath, b.mortPath, b.cpdPath);
+    }
     PrintError("  [TIMING] Shared data creation: %lld ms\n",
                platform::ElapsedMilliseconds(start, platform::NowNanoseconds()));
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct VovazarEvizudadeSharedData;
+
 struct SegmentedBatch {
     const char* initPath;
     const char* cessPath;
@@ -25,6 +27,11 @@ struct SegmentedBatch {
     int hardwareThreads;  // as reported by the machine
     FILE* errorFile;
     bool withholdTags;
+    // The tables already read from the four paths, or null to read them here (the
+    // run takes a reference of its own), and what reading them wrote to the error
+    // console, written again where the run would have read them.
+    VovazarEvizudadeSharedData* tables = nullptr;
+    const char* tableNotes = nullptr;
 };
 
 // Runs the batch; `output` (run information and opening tags already written) is

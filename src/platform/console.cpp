@@ -38,6 +38,7 @@ ConsoleHooks gHooks = kStdioHooks;
 const std::thread::id gMainThread = std::this_thread::get_id();
 std::mutex gQueueMutex;
 std::deque<Pending> gQueue;
+thread_local TextRecorder* tRecorder = nullptr;
 
 void Enqueue(Pending::Kind kind, Stream stream, const char* text, std::size_t length) {
     std::lock_guard<std::mutex> lock(gQueueMutex);
@@ -50,12 +51,24 @@ void InstallHooks(const ConsoleHooks& hooks) { gHooks = hooks; }
 
 void ResetHooks() { gHooks = kStdioHooks; }
 
+TextRecorder::TextRecorder(Stream stream, std::string& copy)
+    : stream_(stream), copy_(copy), outer_(tRecorder) {
+    tRecorder = this;
+}
+
+TextRecorder::~TextRecorder() { tRecorder = outer_; }
+
+void TextRecorder::Record(Stream stream, const char* text, std::size_t length) {
+    if (stream == stream_) copy_.append(text, length);
+}
+
 bool IsMainThread() { return std::this_thread::get_id() == gMainThread; }
 
 void Write(Stream stream, const char* text) {
     if (text == nullptr) return;
     std::size_t length = std::char_traits<char>::length(text);
     if (length == 0) return;
+    if (tRecorder != nullptr) tRecorder->Record(stream, text, length);
     if (!IsMainThread()) {
         Enqueue(Pending::kText, stream, text, length);
         return;

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <string>
 
 namespace platform {
 
@@ -38,6 +39,24 @@ void Printf(Stream stream, const char* format, ...)
 void VPrintf(Stream stream, const char* format, va_list args);
 void Flush(Stream stream);
 void Warning(const char* text);
+
+// While it lives, appends to `copy` everything the constructing thread writes to
+// `stream`, which is written as usual too. An inner recorder takes over from an
+// outer one for its own life.
+class TextRecorder {
+  public:
+    TextRecorder(Stream stream, std::string& copy);
+    ~TextRecorder();
+    TextRecorder(const TextRecorder&) = delete;
+    TextRecorder& operator=(const TextRecorder&) = delete;
+
+    void Record(Stream stream, const char* text, std::size_t length);
+
+  private:
+    Stream stream_;
+    std::string& copy_;
+    TextRecorder* outer_;
+};
 
 // True on the thread that loaded the library (R's main thread, or main() of a
 // console program).

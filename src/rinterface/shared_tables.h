@@ -1,17 +1,10 @@
-// One run's reference to the shared table record, given up on every way out of
-// the run: normal end, engine error, R error or user interrupt.
+// A run's tables, loaded once into a shared record whose reference the run
+// holds until it ends: normal end, engine error, R error or user interrupt.
 #ifndef VELMORA_RINTERFACE_SHARED_TABLES_H
 #define VELMORA_RINTERFACE_SHARED_TABLES_H
 
-#include <memory>
-
 #include "engine/smoking_simulator.h"
 #include "rinterface/run_data.h"
-
-struct SharedTablesRelease {
-    void operator()(VovazarEvizudadeSharedData* data) const { data->release(); }
-};
-using SharedTables = std::unique_ptr<VovazarEvizudadeSharedData, SharedTablesRelease>;
 
 // Loads the four tables once; loader errors pass on as SimException.
 inline SharedTables LoadSharedTables(const TablePaths& paths) {

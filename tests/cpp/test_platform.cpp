@@ -69,6 +69,27 @@ TEST_F(ConsoleTest, LongFormattedTextIsNotTruncated) {
     EXPECT_EQ(gCaptured, "[out]" + longText + "!");
 }
 
+TEST_F(ConsoleTest, ARecorderCopiesItsStreamOnItsThreadOnly) {
+    Install(false);
+    std::string outer, inner;
+    {
+        platform::TextRecorder recordErr(platform::Stream::Err, outer);
+        platform::Printf(platform::Stream::Err, "a%d ", 1);
+        platform::Write(platform::Stream::Out, "out ");
+        std::thread([] { platform::Write(platform::Stream::Err, "worker "); }).join();
+        {
+            platform::TextRecorder nested(platform::Stream::Err, inner);
+            platform::Write(platform::Stream::Err, "b ");
+        }
+        platform::Write(platform::Stream::Err, "c ");
+    }
+    platform::Write(platform::Stream::Err, "d ");
+    EXPECT_EQ(outer, "a1 c ");
+    EXPECT_EQ(inner, "b ");
+    platform::DrainPending();
+    EXPECT_EQ(gCaptured, "[err]a1 [out]out [err]b [err]c [err]d [err]worker ");
+}
+
 TEST(PathsTest, FolderOfAPath) {
     EXPECT_EQ(platform::FolderOf("out.txt"), ".");
     EXPECT_EQ(platform::FolderOf("dir/sub/out.txt"), "dir/sub");

@@ -125,6 +125,25 @@ TEST_F(SegmentedRunTest, AHugeSegmentPlanGivesTheStepByStepResult) {
     EXPECT_FALSE(TempFile(0) || TempFile(29) || TempFile(32766));
 }
 
+// The notes of reading the tables reach the console twice, as they always have:
+// once for the run's own simulator and once where the segments take the tables.
+TEST_F(SegmentedRunTest, TheTablesNotesComeBeforeTheRunAndAgainForTheSegments) {
+    const std::string cpd = dir_ / "cpd.csv";
+    WriteFile(cpd, ReadFile(FixtureDir("legacy_random") + "/smok/cpd.csv") +
+                       "0,0,1800,1801,10,0.3,0.5,0.2\n");
+    const std::string note =
+        "[INFO] CPD file: 88 rows loaded, 1 rows skipped (cohort labels not matching initiation "
+        "cohorts).\n";
+    for (const char* threads : {"1", "2"}) {
+        SCOPED_TRACE(threads);
+        ASSERT_EQ(Run("CPD_DATA=" + cpd + "\nSEX=0\nYOB=1950\nREPEAT=10\nNUM_SEGMENTS=2\n" +
+                      "NUM_THREADS=" + threads + "\n"),
+                  0);
+        const std::string expected = note + note + "  [TIMING] Shared data creation: ";
+        EXPECT_EQ(err_.substr(0, expected.size()), expected);
+    }
+}
+
 TEST_F(SegmentedRunTest, AFailingSegmentLeavesItsTemporaryFilesAndAMarker) {
     // A folder where segment 2 writes: it is refused, not written into.
     std::filesystem::create_directory(dir_ / "vlm_segment_2.tmp");
