@@ -1,11 +1,11 @@
 // Dimensions of the input tables the settings name, read afresh on every call.
 #include <Rcpp.h>
 
-#include <string>
 #include <vector>
 
 #include "engine/smoking_simulator.h"
 #include "rinterface/core_boundary.h"
+#include "rinterface/shared_tables.h"
 #include "rinterface/vlm_interface.h"
 
 namespace {
@@ -53,23 +53,8 @@ Rcpp::List Pair(const char* first, int a, const char* second, int b) {
 }  // namespace
 
 Rcpp::List VLMInterface::get_data_shape() const {
-    const std::string folder = input_data_folder + "/";
-    const std::string init = folder + initiation_filename;
-    const std::string cess = folder + cessation_filename;
-    const std::string mort = folder + mortality_filename;
-    const std::string cpd = folder + cpd_filename;
-    const DataShape shape = AtCoreBoundary([&] {
-        VovazarEvizudadeSharedData* data = Smoking_Simulator::CreateSharedData(
-            init.c_str(), cess.c_str(), mort.c_str(), cpd.c_str());
-        try {
-            DataShape read = ReadShape(*data);
-            data->release();
-            return read;
-        } catch (...) {
-            data->release();
-            throw;
-        }
-    });
+    const TablePaths paths = runTablePaths();
+    const DataShape shape = AtCoreBoundary([&] { return ReadShape(*LoadSharedTables(paths)); });
     const bool anyCohort = shape.numCohorts > 0;
     const int firstStart = anyCohort ? shape.cohortStartYears.front() : NA_INTEGER;
     const int firstEnd = anyCohort ? shape.cohortEndYears.front() : NA_INTEGER;
