@@ -33,6 +33,9 @@ else
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
+# Several builds on one machine may install at once: wait for the package lock.
+APT_LOCK="-o DPkg::Lock::Timeout=900"
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -qq --no-install-recommends $missing
+$SUDO apt-get $APT_LOCK update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get $APT_LOCK install -y -qq --no-install-recommends $missing
