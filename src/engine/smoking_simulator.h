@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/person_history.h"
 #include "engine/sim_exception.h"
 #include "engine/simulator_tables.h"
 #include "rng/rng_strategy.h"
@@ -53,12 +54,6 @@ struct alignas(64) VovazarEvizudadeSharedData : SimulatorTables {
     // seven arrays and the record (allocated with new, which honours the alignment).
     void release();
 };
-
-// One holder's reference to a shared record, given up on every way out.
-struct SharedTablesRelease {
-    void operator()(VovazarEvizudadeSharedData* data) const { data->release(); }
-};
-using SharedTables = std::unique_ptr<VovazarEvizudadeSharedData, SharedTablesRelease>;
 
 class Smoking_Simulator : public SimulatorTables {
   public:
@@ -101,6 +96,11 @@ class Smoking_Simulator : public SimulatorTables {
 
     // ---- Person simulation ----
     void RunSimulationSingle(short race, short sex, short yearOfBirth, FILE* out);
+    // The person simulated as RunSimulationSingle does without a stream, and
+    // the history drawn.
+    PersonHistory SimulatePerson(const Person& person);
+    // The person state as a value: what the last person simulated drew.
+    PersonHistory History() const;
     short GetAgeOfDeathFromMortality(short startAge, short endAge, SmokingStatus status,
                                      bool& dataMissing);
     void CalcCigarettesPerDaySwitch();

@@ -1,6 +1,6 @@
 #include "rinterface/cpd_text_column.h"
 
-#include "rinterface/cpd_text.h"
+#include "run/cpd_text.h"
 
 namespace {
 

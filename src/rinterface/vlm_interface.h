@@ -12,7 +12,7 @@
 
 #include "engine/core_version.h"
 #include "engine/rng_strategy_names.h"
-#include "rinterface/cpd_format.h"
+#include "run/cpd_format.h"
 #include "rinterface/shared_tables.h"
 
 class Smoking_Simulator;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/hardware.h"
-#include "rinterface/cpd_text.h"
+#include "run/cpd_text.h"
 #include "rinterface/cpd_text_column.h"
 #include "rinterface/person_columns.h"
 #include "rinterface/run_data.h"

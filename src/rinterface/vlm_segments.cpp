@@ -12,7 +12,7 @@
 #include "engine/segment_files.h"
 #include "engine/segment_strategy.h"
 #include "engine/smoking_simulator.h"
-#include "rinterface/cpd_text.h"
+#include "run/cpd_text.h"
 #include "rinterface/cpd_text_column.h"
 #include "rinterface/run_data.h"
 #include "rinterface/run_progress.h"

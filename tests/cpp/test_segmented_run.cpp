@@ -356,32 +356,34 @@ TEST_F(SegmentedRunTest, WorkersAreLimitedByCoresAndSegmentsAndReportInOrder) {
     }
 }
 
-TEST_F(SegmentedRunTest, ASegmentWithoutAPreparedStrategyDrawsTheSameNumbers) {
+// A segment builds its strategy itself, moved to its substreams by one jump: it
+// draws what a strategy moved there step by step draws.
+TEST_F(SegmentedRunTest, ASegmentDrawsFromItsOwnSubstreams) {
     const std::string dir = FixtureDir("legacy_random");
     VovazarEvizudadeSharedData* shared = Smoking_Simulator::CreateSharedData(
         (dir + "/smok/initiation.csv").c_str(), (dir + "/smok/cessation.csv").c_str(),
         (dir + "/mort/acm.csv").c_str(), (dir + "/smok/cpd.csv").c_str());
     std::unique_ptr<SegmentParams[]> records(new SegmentParams[2]());
     ASSERT_EQ(reinterpret_cast<std::uintptr_t>(&records[1]) % 64, 0u);
-    for (int i = 0; i < 2; ++i) {
-        SegmentParams& p = records[i];
-        p = SegmentParams{shared, nullptr, 0, 25, 2, 0, 1, 1951, 1, 0, {}, {9, 8, 7, 6, 5, 4}};
-        const std::string path = dir_ / ("segment" + std::to_string(i) + ".tmp");
-        std::snprintf(p.tempFilePath, sizeof p.tempFilePath, "%s", path.c_str());
-    }
-    std::unique_ptr<RngStreamRNG> rng(new RngStreamRNG());
-    rng->initialize(records[1].rngSeeds);
-    rng->incrementSubstreams();
-    rng->incrementSubstreams();
-    records[1].rng = new BufferedRngStreamRNG(rng.release(), 10000, true);
+    SegmentParams& p = records[1];
+    p = SegmentParams{shared, 0, 25, 2, 0, 1, 1951, 1, 0, {}, {9, 8, 7, 6, 5, 4}};
+    std::snprintf(p.tempFilePath, sizeof p.tempFilePath, "%s", (dir_ / "segment.tmp").c_str());
     ConsoleCapture console;
-    RunSegment(records[0]);
-    RunSegment(records[1]);
+    RunSegment(p);
+
+    Smoking_Simulator simulator(shared, 1, 0);
+    std::unique_ptr<RngStreamRNG> rng(new RngStreamRNG());
+    rng->initialize(p.rngSeeds);
+    rng->incrementSubstreams();
+    rng->incrementSubstreams();
+    simulator.setRNGStrategy(new BufferedRngStreamRNG(rng.release(), 10000, true));
+    const std::string expected = (dir_ / "expected.tmp");
+    FILE* file = std::fopen(expected.c_str(), "w");
+    for (int i = 0; i < 25; ++i) simulator.RunSimulationSingle(0, 1, 1951, file);
+    std::fclose(file);
     shared->release();
-    EXPECT_EQ(records[1].rng, nullptr);
-    const std::string unbuffered = ReadFile(dir_ / "segment0.tmp");
-    EXPECT_EQ(DataLines(unbuffered).size(), 25u);
-    EXPECT_EQ(unbuffered, ReadFile(dir_ / "segment1.tmp"));
+    EXPECT_EQ(DataLines(ReadFile(dir_ / "segment.tmp")).size(), 25u);
+    EXPECT_EQ(ReadFile(dir_ / "segment.tmp"), ReadFile(expected));
     EXPECT_EQ(console.err(), "");
 }
 
