@@ -15,4 +15,22 @@ Rcpp::NumericVector AdvanceRngStreamSeedForR(Rcpp::NumericVector seed, double ca
 // loaded from the engine's paths, every person against those tables. Runs nothing.
 void CheckPopulationPersons(SEXP engine, Rcpp::DataFrame persons);
 
+// Simulates `persons`, the rows of segments first_segment .. first_segment +
+// segment_count - 1 (from 1) of a run of total_persons persons in `segments`
+// segments, on `threads` threads, with the settings of `engine`, into a list
+// of the history columns (and the CPD texts or runs of `cpd`), the segment
+// count and the notes of the run. NA for segments: PersonBoundSegmentCount;
+// NA for the others: the whole run of the persons given.
+Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double segments,
+                                double first_segment, double segment_count, double total_persons,
+                                int threads, std::string cpd);
+
+// The segment count of a run of `persons` persons that states none.
+double DefaultSegmentCount(double persons);
+
+// Where segments first .. first + count - 1 (from 1) of a run of `persons`
+// persons in `segments` segments begin (0-based rows) and how many persons
+// each holds.
+Rcpp::List SegmentSpans(double persons, double segments, double first, double count);
+
 #endif

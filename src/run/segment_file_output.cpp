@@ -55,6 +55,10 @@ std::unique_ptr<StagedPiece> DataLineFileOutput::Finish() {
 
 std::unique_ptr<SegmentOutput> SegmentFilesSink::Open(std::int64_t segment, std::int64_t,
                                                       std::int64_t count) {
+    // Counted before the file is made: a file half made is left to be removed.
+    std::int64_t opened = opened_.load();
+    while (opened < segment + 1 && !opened_.compare_exchange_weak(opened, segment + 1)) {
+    }
     return std::make_unique<DataLineFileOutput>(SegmentFilePath(outputPath_, segment), settings_,
                                                 count);
 }

@@ -4,6 +4,7 @@
 #ifndef VELMORA_RUN_SEGMENT_FILE_OUTPUT_H
 #define VELMORA_RUN_SEGMENT_FILE_OUTPUT_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,10 +57,14 @@ class SegmentFilesSink final : public RunSink {
     bool RunsEmptySegments() const override { return true; }
     std::unique_ptr<SegmentOutput> Open(std::int64_t segment, std::int64_t firstRow,
                                         std::int64_t count) override;
+    // One more than the highest segment whose file was opened: the files a run
+    // that stops may leave.
+    std::int64_t Opened() const { return opened_.load(); }
 
   private:
     std::string outputPath_;
     SegmentFileSettings settings_;
+    std::atomic<std::int64_t> opened_{0};
 };
 
 #endif

@@ -1,0 +1,156 @@
+// Population runs on worker threads from R: the module functions behind
+// vlm_simulate() and the chunks of runs on future workers. The settings come
+// from an R VLMInterface object, which the run neither changes nor records;
+// the histories are those of runSimFromDataFrame with the same segments, on
+// any number of threads.
+#include <Rcpp.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/rng_strategy_names.h"
+#include "platform/console.h"
+#include "rinterface/core_boundary.h"
+#include "rinterface/cpd_text_column.h"
+#include "rinterface/engine_of.h"
+#include "rinterface/module_functions.h"
+#include "rinterface/person_columns.h"
+#include "rinterface/r_run.h"
+#include "rinterface/run_data.h"
+#include "rinterface/shared_tables.h"
+#include "rinterface/vlm_interface.h"
+#include "run/history_columns.h"
+
+namespace {
+
+// A count R gave as a double: NA for "not given", else a whole number from
+// `lowest` to 2^53.
+bool Given(double value) { return !ISNAN(value); }
+
+std::int64_t WholeCount(double value, double lowest, const char* name) {
+    if (!(std::isfinite(value) && value >= lowest && value <= 9007199254740992.0 &&
+          std::floor(value) == value)) {
+        Rcpp::stop(std::string(name) + " must be a whole number, " +
+                   std::to_string(static_cast<long long>(lowest)) + " or above");
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+// The plan of the run whose segments first .. first + count - 1 (from 1) are
+// run here, on the persons given for them.
+RunPlan PlanOf(const VLMInterface& vlm, std::int64_t given, double segments, double first,
+               double count, double total) {
+    const std::int64_t persons = Given(total) ? WholeCount(total, 0, "total_persons") : given;
+    const std::int64_t S =
+        Given(segments) ? WholeCount(segments, 1, "segments") : PersonBoundSegmentCount(persons);
+    if (vlm.get_rng_strategy() == kMersenneTwisterStrategy && S > 1) {
+        Rcpp::stop(
+            "MersenneTwister RNG cannot maintain IID properties with multiple segments. "
+            "MersenneTwister is restricted to 1 segment. Use RngStream for multiple segments.");
+    }
+    const RunPlan whole(persons, S, SubstreamRule::OffsetOverCount);
+    const std::int64_t from = Given(first) ? WholeCount(first, 1, "first_segment") - 1 : 0;
+    const std::int64_t run = Given(count) ? WholeCount(count, 1, "segment_count") : S - from;
+    if (from + run > S) {
+        Rcpp::stop("Segments " + std::to_string(from + 1) + " to " + std::to_string(from + run) +
+                   " are not segments of a run of " + std::to_string(S) + " segments");
+    }
+    const RunPlan part = whole.Part(from, run);
+    if (part.PartPersons() != given) {
+        Rcpp::stop("persons has " + std::to_string(given) + " rows; segments " +
+                   std::to_string(from + 1) + " to " + std::to_string(from + run) + " hold " +
+                   std::to_string(part.PartPersons()));
+    }
+    return part;
+}
+
+Rcpp::List RunsColumns(const std::vector<CpdRun>& runs) {
+    const R_xlen_t n = static_cast<R_xlen_t>(runs.size());
+    Rcpp::IntegerVector person(Rcpp::no_init(n)), from(Rcpp::no_init(n)), to(Rcpp::no_init(n)),
+        cpd(Rcpp::no_init(n));
+    for (R_xlen_t i = 0; i < n; ++i) {
+        const CpdRun& r = runs[static_cast<std::size_t>(i)];
+        person[i] = static_cast<int>(r.row + 1);
+        from[i] = r.fromAge;
+        to[i] = r.toAge;
+        cpd[i] = r.cpd;
+    }
+    return Rcpp::List::create(Rcpp::Named("person") = person, Rcpp::Named("from_age") = from,
+                              Rcpp::Named("to_age") = to, Rcpp::Named("cpd") = cpd);
+}
+
+}  // namespace
+
+Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double segments,
+                                double first_segment, double segment_count, double total_persons,
+                                int threads, std::string cpd) {
+    const VLMInterface& vlm = EngineOf(engine);
+    return AtCoreBoundary([&] {
+        CpdFormat format;
+        if (!ParseRunCpdFormat(cpd, &format)) {
+            Rcpp::stop("cpd must be 'none', 'sparse', 'legacy' or 'runs'. Provided: " + cpd);
+        }
+        if (threads < 1) Rcpp::stop("threads must be 1 or more");
+        vlm.requireEngineCessationYear();
+        vlm.isValidDataFrame(persons);
+        const std::int64_t given = persons.nrows();
+        const RunPlan plan =
+            PlanOf(vlm, given, segments, first_segment, segment_count, total_persons);
+
+        // R allocations come before the tables are held.
+        SimulatedAges ages(given);
+        std::unique_ptr<CpdTextColumn> texts;
+        if (format == CpdFormat::Sparse || format == CpdFormat::Legacy) {
+            texts = std::make_unique<CpdTextColumn>(given);
+        }
+        const PersonColumns columns = ReadPersonColumns(persons);
+        // What reading the tables says comes back as a note, not on the console.
+        std::string notes;
+        SharedTables tables;
+        {
+            platform::TextRecorder recorder(platform::Stream::Err, notes, true);
+            tables = LoadSharedTables(vlm.runTablePaths());
+        }
+        if (tables->giCPDRowsSkipped > 0) {
+            notes += "CPD file: " + std::to_string(tables->giCPDRowsLoaded) + " rows loaded, " +
+                     std::to_string(tables->giCPDRowsSkipped) +
+                     " rows skipped (cohort labels not matching initiation cohorts).\n";
+        }
+        CheckPersonsAgainstTables(*tables, columns);
+        const RunInputs inputs = vlm.runInputs(std::move(tables), columns);
+
+        HistoryColumnsSink sink(AgeColumnsOf(ages), format, texts.get());
+        RunFromR(plan, inputs, sink, threads);
+
+        Rcpp::List result =
+            Rcpp::List::create(Rcpp::Named("smoking_initiation_age") = ages.initiation,
+                               Rcpp::Named("smoking_cessation_age") = ages.cessation,
+                               Rcpp::Named("age_at_death") = ages.death);
+        if (texts) result["cigarettes_per_day"] = texts->Column();
+        if (format == CpdFormat::Runs) result["cpd_runs"] = RunsColumns(sink.TakeRuns());
+        result["segments"] = static_cast<double>(plan.Segments());
+        result["notes"] = notes;
+        return result;
+    });
+}
+
+double DefaultSegmentCount(double persons) {
+    return static_cast<double>(PersonBoundSegmentCount(WholeCount(persons, 0, "persons")));
+}
+
+Rcpp::List SegmentSpans(double persons, double segments, double first, double count) {
+    const RunPlan plan(WholeCount(persons, 0, "persons"), WholeCount(segments, 1, "segments"),
+                       SubstreamRule::OffsetOverCount);
+    const std::int64_t from = WholeCount(first, 1, "first") - 1;
+    const std::int64_t n = WholeCount(count, 0, "count");
+    if (from + n > plan.Segments()) Rcpp::stop("those segments are not segments of the run");
+    Rcpp::NumericVector offsets(n), counts(n);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const SegmentSpan span = plan.Span(from + i);
+        offsets[i] = static_cast<double>(span.offset);
+        counts[i] = static_cast<double>(span.count);
+    }
+    return Rcpp::List::create(Rcpp::Named("offset") = offsets, Rcpp::Named("count") = counts);
+}
