@@ -66,16 +66,21 @@ RunPlan PlanOf(const VLMInterface& vlm, std::int64_t given, double segments, dou
     return part;
 }
 
-Rcpp::List RunsColumns(const std::vector<CpdRun>& runs) {
-    const R_xlen_t n = static_cast<R_xlen_t>(runs.size());
+Rcpp::List RunsColumns(HistoryColumnsSink& sink) {
+    const R_xlen_t n = static_cast<R_xlen_t>(sink.RunCount());
     Rcpp::IntegerVector person(Rcpp::no_init(n)), from(Rcpp::no_init(n)), to(Rcpp::no_init(n)),
         cpd(Rcpp::no_init(n));
-    for (R_xlen_t i = 0; i < n; ++i) {
-        const CpdRun& r = runs[static_cast<std::size_t>(i)];
-        person[i] = static_cast<int>(r.row + 1);
-        from[i] = r.fromAge;
-        to[i] = r.toAge;
-        cpd[i] = r.cpd;
+    int* p = INTEGER(person);
+    int* f = INTEGER(from);
+    int* t = INTEGER(to);
+    int* c = INTEGER(cpd);
+    for (const std::unique_ptr<CpdRunBatch>& batch : sink.RunsInOrder()) {
+        for (const CpdRun& r : batch->runs) {
+            *p++ = static_cast<int>(r.row + 1);
+            *f++ = r.fromAge;
+            *t++ = r.toAge;
+            *c++ = r.cpd;
+        }
     }
     return Rcpp::List::create(Rcpp::Named("person") = person, Rcpp::Named("from_age") = from,
                               Rcpp::Named("to_age") = to, Rcpp::Named("cpd") = cpd);
@@ -129,7 +134,7 @@ Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double seg
                                Rcpp::Named("smoking_cessation_age") = ages.cessation,
                                Rcpp::Named("age_at_death") = ages.death);
         if (texts) result["cigarettes_per_day"] = texts->Column();
-        if (format == CpdFormat::Runs) result["cpd_runs"] = RunsColumns(sink.TakeRuns());
+        if (format == CpdFormat::Runs) result["cpd_runs"] = RunsColumns(sink);
         result["segments"] = static_cast<double>(plan.Segments());
         result["notes"] = notes;
         return result;

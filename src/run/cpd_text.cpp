@@ -88,23 +88,6 @@ std::uint64_t BitsOf(double value) {
     return bits;
 }
 
-// The first index from `j` on, below `end`, whose value's bits are not `run`
-// (`end` when there is none); four values at a time where the processor has
-// vector comparisons (SSE2).
-int RunEnd(const double* values, int j, int end, std::uint64_t run) {
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi64x(static_cast<long long>(run));
-    for (; j + 4 <= end; j += 4) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j + 2));
-        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(a, wanted), _mm_cmpeq_epi32(b, wanted));
-        if (_mm_movemask_epi8(same) != 0xffff) break;
-    }
-#endif
-    while (j < end && BitsOf(values[j]) == run) ++j;
-    return j;
-}
-
 double ValueOf(std::uint64_t bits) {
     double value;
     std::memcpy(&value, &bits, sizeof value);
@@ -169,6 +152,21 @@ std::int32_t TruncatedCpdValue(double value) {
     return static_cast<std::int32_t>(value);
 }
 
+int EqualValuesEnd(const double* values, int j, int end) {
+    const std::uint64_t run = BitsOf(values[j - 1]);
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi64x(static_cast<long long>(run));
+    for (; j + 4 <= end; j += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j + 2));
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(a, wanted), _mm_cmpeq_epi32(b, wanted));
+        if (_mm_movemask_epi8(same) != 0xffff) break;
+    }
+#endif
+    while (j < end && BitsOf(values[j]) == run) ++j;
+    return j;
+}
+
 int ListedCpdAges(const PersonHistory& h) {
     const int initAge = h.initiationAge;
     // Quitters are listed to the cessation age; the others to the age reached in
@@ -193,7 +191,7 @@ int MakeCpdTextKey(const PersonHistory& h, CpdFormat format, std::uint64_t* key)
     const double* cpd = h.cpdByAge;
     for (int j = 0; j < listed;) {
         const std::uint64_t run = BitsOf(cpd[j]);
-        const int end = RunEnd(cpd, j + 1, listed, run);
+        const int end = EqualValuesEnd(cpd, j + 1, listed);
         key[words++] = run;
         key[words++] = static_cast<std::uint64_t>(end - j);
         j = end;

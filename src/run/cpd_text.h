@@ -31,6 +31,13 @@ int MakeCpdTextKey(const PersonHistory& history, CpdFormat format, std::uint64_t
 // without a 32-bit integer (NaN included).
 std::int32_t TruncatedCpdValue(double value);
 
+// The first index from `j` (at least 1) on, below `end`, whose value's bits
+// differ from those of values[j - 1] (`end` when there is none): the end of a
+// run of equal values, four values at a time where the processor has vector
+// comparisons. Runs are of equal bits, so values that compare equal but differ
+// in bits (0 and -0) end a run: never a wrong text.
+int EqualValuesEnd(const double* values, int j, int end);
+
 // The hash a text column finds a key by; a function of the key's words alone.
 std::uint64_t CpdTextKeyHash(const std::uint64_t* key, int words);
 

@@ -73,6 +73,7 @@ class HistoryColumnsOutput final : public SegmentOutput {
             keys_ = std::make_unique<CpdKeyBatch>(segment_, texts_, words_);
         } else if (format_ == CpdFormat::Runs) {
             runs_ = std::make_unique<CpdRunBatch>(segment_);
+            runs_->runs.reserve(std::min(kRunsPerBatch, 4 * texts_));
         }
     }
 
@@ -122,21 +123,18 @@ void HistoryColumnsSink::Deliver(std::unique_ptr<StagedPiece> piece) {
     }
 }
 
-std::vector<CpdRun> HistoryColumnsSink::TakeRuns() {
+const std::vector<std::unique_ptr<CpdRunBatch>>& HistoryColumnsSink::RunsInOrder() {
     // A segment's batches arrive in their order; segments in any order.
-    std::stable_sort(
-        runs_.begin(), runs_.end(),
-        [](const std::unique_ptr<CpdRunBatch>& a, const std::unique_ptr<CpdRunBatch>& b) {
-            return a->Segment() < b->Segment();
-        });
+    std::stable_sort(runs_.begin(), runs_.end(),
+                     [](const std::unique_ptr<CpdRunBatch>& a,
+                        const std::unique_ptr<CpdRunBatch>& b) {
+                         return a->Segment() < b->Segment();
+                     });
+    return runs_;
+}
+
+std::size_t HistoryColumnsSink::RunCount() const {
     std::size_t total = 0;
     for (const auto& batch : runs_) total += batch->runs.size();
-    std::vector<CpdRun> all;
-    all.reserve(total);
-    for (auto& batch : runs_) {
-        all.insert(all.end(), batch->runs.begin(), batch->runs.end());
-        batch.reset();
-    }
-    runs_.clear();
-    return all;
+    return total;
 }

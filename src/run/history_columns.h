@@ -72,8 +72,9 @@ class HistoryColumnsSink final : public RunSink {
                                         std::int64_t count) override;
     void Deliver(std::unique_ptr<StagedPiece> piece) override;
 
-    // After the run: the runs of every person, in row order.
-    std::vector<CpdRun> TakeRuns();
+    // After the run: the batches of runs in row order, and how many runs they hold.
+    const std::vector<std::unique_ptr<CpdRunBatch>>& RunsInOrder();
+    std::size_t RunCount() const;
 
   private:
     AgeColumns ages_;

@@ -25,7 +25,10 @@ DataLineFileOutput::DataLineFileOutput(const std::string& path, const SegmentFil
     : path_(path), checkWrites_(settings.checkWrites) {
     if (!settings.threadBuffer) ownBuffer_.reset(new char[settings.bufferBytes]);
     file_.reset(CreateSegmentFile(path, settings.mode));
-    if (!file_) settings.refuseCreate(path);
+    if (!file_) {
+        settings.refuseCreate(path);
+        throw std::runtime_error("Could not create temporary segment file: " + path);
+    }
     char* buffer = settings.threadBuffer
                        ? (persons > 0 ? ThreadBuffer(settings.bufferBytes) : nullptr)
                        : ownBuffer_.get();

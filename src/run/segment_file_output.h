@@ -22,8 +22,8 @@ struct SegmentFileSettings {
     bool threadBuffer;
     // A write that did not reach the file fails the segment.
     bool checkWrites;
-    // Raises the host's error for a file that cannot be created.
-    [[noreturn]] void (*refuseCreate)(const std::string& path);
+    // Raises the host's error for a file that cannot be created (it must throw).
+    void (*refuseCreate)(const std::string& path);
 };
 
 class DataLineFileOutput final : public SegmentOutput {

@@ -97,7 +97,9 @@ Results RunInMemory(const RunPlan& plan, const RunInputs& inputs, CpdFormat form
     options.threads = threads;
     EXPECT_FALSE(RaiseFailures(RunSegments(plan, inputs, sink, options)));
     EXPECT_FALSE(store.offMain);
-    r.runs = sink.TakeRuns();
+    for (const auto& batch : sink.RunsInOrder()) {
+        r.runs.insert(r.runs.end(), batch->runs.begin(), batch->runs.end());
+    }
     return r;
 }
 
