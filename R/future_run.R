@@ -124,7 +124,7 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 # A count chosen here is told, as the one-machine run tells its automatic count.
 .vlm_announce_segments <- function(vlm, segments, S) {
   if (is.null(segments) && vlm$number_of_segments < 1L && vlm$rng_strategy == "RngStream") {
-    message(sprintf(paste0("%d segments (one for every 8192 persons or fewer); ",
+    message(sprintf(paste0("segments: %d (one for every 8192 persons or fewer); ",
                            "vlm$number_of_segments <- %d gives the same histories on one ",
                            "machine"), S, S))
   }

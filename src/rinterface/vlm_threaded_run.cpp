@@ -111,17 +111,13 @@ Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double seg
             texts = std::make_unique<CpdTextColumn>(given);
         }
         const PersonColumns columns = ReadPersonColumns(persons);
-        // What reading the tables says comes back as a note, not on the console.
+        // What reading the tables says (rows skipped, say) comes back as a note
+        // for R to give as a message, not on the console.
         std::string notes;
         SharedTables tables;
         {
             platform::TextRecorder recorder(platform::Stream::Err, notes, true);
             tables = LoadSharedTables(vlm.runTablePaths());
-        }
-        if (tables->giCPDRowsSkipped > 0) {
-            notes += "CPD file: " + std::to_string(tables->giCPDRowsLoaded) + " rows loaded, " +
-                     std::to_string(tables->giCPDRowsSkipped) +
-                     " rows skipped (cohort labels not matching initiation cohorts).\n";
         }
         CheckPersonsAgainstTables(*tables, columns);
         const RunInputs inputs = vlm.runInputs(std::move(tables), columns);

@@ -125,11 +125,11 @@ void HistoryColumnsSink::Deliver(std::unique_ptr<StagedPiece> piece) {
 
 const std::vector<std::unique_ptr<CpdRunBatch>>& HistoryColumnsSink::RunsInOrder() {
     // A segment's batches arrive in their order; segments in any order.
-    std::stable_sort(runs_.begin(), runs_.end(),
-                     [](const std::unique_ptr<CpdRunBatch>& a,
-                        const std::unique_ptr<CpdRunBatch>& b) {
-                         return a->Segment() < b->Segment();
-                     });
+    std::stable_sort(
+        runs_.begin(), runs_.end(),
+        [](const std::unique_ptr<CpdRunBatch>& a, const std::unique_ptr<CpdRunBatch>& b) {
+            return a->Segment() < b->Segment();
+        });
     return runs_;
 }
 
