@@ -59,8 +59,7 @@ void RunPersons(Smoking_Simulator& sim, const char* inputPath, const char* outpu
 
 }  // namespace
 
-void Smoking_Simulator::RunSimulation(const char* inputPath, const char* outputPath,
-                                      bool /*unused*/) {
+void Smoking_Simulator::RunSimulation(const char* inputPath, const char* outputPath) {
     WithCallPath("RunSimulation(char*, char*, bool)",
                  [&] { RunPersons(*this, inputPath, outputPath); });
 }

@@ -61,13 +61,12 @@ class Smoking_Simulator : public SimulatorTables {
     Smoking_Simulator(VovazarEvizudadeSharedData* data, short outputType, short immCessYear);
     // Loads and owns the four tables (init, cess, CPD, mortality in that order).
     Smoking_Simulator(const char* initPath, const char* cessPath, const char* mortPath,
-                      const char* quintilesPath, const char* cpdPath, short outputType,
-                      short immCessYear);
+                      const char* cpdPath, short outputType, short immCessYear);
     // As above, and installs a Mersenne Twister strategy with the four seeds.
     Smoking_Simulator(const char* initPath, const char* cessPath, const char* mortPath,
-                      const char* quintilesPath, const char* cpdPath, unsigned long initSeed,
-                      unsigned long cessSeed, unsigned long mortSeed, unsigned long indivSeed,
-                      short outputType, short immCessYear);
+                      const char* cpdPath, unsigned long initSeed, unsigned long cessSeed,
+                      unsigned long mortSeed, unsigned long indivSeed, short outputType,
+                      short immCessYear);
     ~Smoking_Simulator();
 
     Smoking_Simulator(const Smoking_Simulator&) = delete;
@@ -112,7 +111,7 @@ class Smoking_Simulator : public SimulatorTables {
     void PassOverCigarettesPerDay(int cohort, bool takeDraws);
 
     // ---- File-driven run ----
-    void RunSimulation(const char* inputPath, const char* outputPath, bool unused);
+    void RunSimulation(const char* inputPath, const char* outputPath);
 
     // ---- Result writers ----
     void WriteToStream(FILE* stream);

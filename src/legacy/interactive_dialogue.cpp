@@ -255,11 +255,11 @@ bool Dialogue(DialogueOutput& output, std::unique_ptr<Smoking_Simulator>& simula
                                            static_cast<short>(outputType), cessationYear));
     if (option == 1) {
         PrintMessage("\n\n");
-        simulator->RunSimulation(inputFile.c_str(), outputFile.c_str(), true);
+        simulator->RunSimulation(inputFile.c_str(), outputFile.c_str());
     } else if (option == 2) {
         PrintMessage("\n\n");
         ConsoleResultFile screen;
-        simulator->RunSimulation(inputFile.c_str(), screen.path(), true);
+        simulator->RunSimulation(inputFile.c_str(), screen.path());
         screen.ForwardToConsole();
     } else {
         RunManualEntries(*simulator, option == 3 ? output.file.get() : nullptr, output.path);

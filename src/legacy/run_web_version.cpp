@@ -325,13 +325,11 @@ bool WebRun::Build() {
                                         NumericSeed(c_.seedMort), NumericSeed(c_.seedMisc)};
         const short cessationYear =
             c_.cessationYear.present ? ShortOf(c_.cessationYear.text.c_str()) : 0;
-        simulator_.reset(
-            SplitsTheBatch()
-                ? BuildOnSharedTables(cessationYear)
-                : new Smoking_Simulator(c_.initProb.text.c_str(), c_.cessProb.text.c_str(),
-                                        c_.mortProb.text.c_str(),
-                                        c_.cpdQuintiles.present ? c_.cpdQuintiles.text.c_str() : "",
-                                        c_.cpdData.text.c_str(), 1, cessationYear));
+        simulator_.reset(SplitsTheBatch() ? BuildOnSharedTables(cessationYear)
+                                          : new Smoking_Simulator(
+                                                c_.initProb.text.c_str(), c_.cessProb.text.c_str(),
+                                                c_.mortProb.text.c_str(), c_.cpdData.text.c_str(),
+                                                1, cessationYear));
         if (strategy_ == kRngStreamStrategy) {
             std::unique_ptr<RngStreamRNG> rng(new RngStreamRNG());
             rng->initialize(c_.rngStreamSeeds);
@@ -347,10 +345,10 @@ bool WebRun::Build() {
             WriteRunInfoTag(output_.get(), VLM_CORE_VERSION, c_.seedInit.c_str(),
                             c_.seedCess.c_str(), c_.seedMort.c_str(), c_.seedMisc.c_str(),
                             c_.cessationYear.c_str(), c_.initProb.c_str(), c_.cessProb.c_str(),
-                            c_.mortProb.c_str(), c_.cpdQuintiles.c_str(), c_.cpdData.c_str(),
-                            c_.outputFile.c_str(), c_.errorFile.c_str(), strategy_.c_str(),
-                            rngStreamSeed.c_str(), gInputFileName.c_str(), plan_.numSegments,
-                            c_.numThreads, c_.numThreads != 1, plan_.autoSegments);
+                            c_.mortProb.c_str(), c_.cpdData.c_str(), c_.outputFile.c_str(),
+                            c_.errorFile.c_str(), strategy_.c_str(), rngStreamSeed.c_str(),
+                            gInputFileName.c_str(), plan_.numSegments, c_.numThreads,
+                            c_.numThreads != 1, plan_.autoSegments);
         }
     } catch (SimException& e) {
         WriteEngineError(errorFile_.get(), e);

@@ -107,7 +107,7 @@ void VLMInterface::assembleSegmentFiles(const std::vector<std::string>& segmentF
     const std::string cessationYear = std::to_string(immediate_cessation_year);
     WriteRunInfoTag(out.get(), VLM_CORE_VERSION, mtTexts[0].c_str(), mtTexts[1].c_str(),
                     mtTexts[2].c_str(), mtTexts[3].c_str(), cessationYear.c_str(),
-                    paths.initiation.c_str(), paths.cessation.c_str(), paths.mortality.c_str(), "",
+                    paths.initiation.c_str(), paths.cessation.c_str(), paths.mortality.c_str(),
                     paths.cpd.c_str(), outputPath.c_str(), "", rng_strategy.c_str(),
                     rngStreamText.c_str(), "R wrapper", segments, num_threads, multiThreaded,
                     autoSegments);
