@@ -247,15 +247,7 @@ test_that("persons and tables are checked before anything is dispatched", {
   local_plan(future::sequential)
   vlm <- run_engine("legacy_random")
   good <- varied_persons(12)
-  bad_frames <- list(
-    data.frame(race = 0L, birth_cohort = 1950L, note = "a"),
-    local({ p <- good; p$sex[12] <- 2L; p }),
-    local({ p <- good; p$birth_cohort[12] <- 2101L; p }),
-    local({ p <- good; p$race[12] <- NA; p }),
-    local({ p <- good; p$race[12] <- 2L; p }),
-    local({ p <- good; p$birth_cohort[12] <- 1949L; p }),
-    local({ p <- good; p$race[12] <- 1L; p$sex[12] <- 1L; p })
-  )
+  bad_frames <- bad_person_frames(good)
   for (frame in bad_frames) {
     expected <- error_message(one_machine(vlm, 4L)$runSimFromDataFrame(frame))
     expect_false(is.na(expected))

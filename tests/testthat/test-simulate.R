@@ -123,15 +123,7 @@ test_that("the result keeps every column of the persons, records the run and is 
 test_that("persons and arguments are checked at the door with the engine's messages", {
   vlm <- run_engine("legacy_random")
   good <- varied_persons(12)
-  bad_frames <- list(
-    data.frame(race = 0L, birth_cohort = 1950L, note = "a"),
-    local({ p <- good; p$sex[12] <- 2L; p }),
-    local({ p <- good; p$birth_cohort[12] <- 2101L; p }),
-    local({ p <- good; p$race[12] <- NA; p }),
-    local({ p <- good; p$race[12] <- 2L; p }),
-    local({ p <- good; p$birth_cohort[12] <- 1949L; p }),
-    local({ p <- good; p$race[12] <- 1L; p$sex[12] <- 1L; p })
-  )
+  bad_frames <- bad_person_frames(good)
   for (frame in bad_frames) {
     expected <- tryCatch(vlm$runSimFromDataFrame(frame), error = conditionMessage)
     expect_error(vlm_simulate(vlm, frame, threads = 2), expected, fixed = TRUE)
