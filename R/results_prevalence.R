@@ -73,5 +73,9 @@ vlm_prevalence <- function(results, by = c("age", "year"), ages = NULL, years = 
   if (!is.numeric(x) || anyNA(x) || any(x != round(x))) {
     stop(name, " must be whole numbers", call. = FALSE)
   }
+  if (any(abs(x) > .Machine$integer.max)) {
+    stop(name, " must be whole numbers of at most ", .Machine$integer.max, " in size",
+         call. = FALSE)
+  }
   as.integer(x)
 }
