@@ -321,7 +321,7 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
   })
   names(union) <- names(labels[[1]])
   zero <- if (all(vapply(values, is.integer, logical(1)))) 0L else 0
-  out <- array(zero, dim = lengths(union), dimnames = union)
+  out <- array(zero, dim = unname(lengths(union)), dimnames = union)
   for (i in seq_along(values)) {
     at <- as.matrix(expand.grid(Map(match, labels[[i]], union), KEEP.OUT.ATTRS = FALSE))
     out[at] <- out[at] + as.vector(values[[i]])

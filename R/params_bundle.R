@@ -92,10 +92,13 @@ load_params <- function(vlm, smok = NULL, mort = NULL, mort_type = c("acm", "ocm
   record <- file.path(cache, "urls", paste0(.vlm_text_md5(source), ".dcf"))
   if (!refresh && path_kinds(record, FALSE) == "file") {
     checksum <- read.dcf(record, fields = "Checksum")[1, 1]
-    if (!is.na(checksum) && grepl("^[0-9a-f]{32}$", checksum) &&
-        .vlm_reusable_folder(file.path(cache, checksum), "parameter bundle")) {
-      dir <- .vlm_unpack_bundle(NULL, checksum, source, files, refresh = FALSE)
-      return(list(source = source, dir = dir))
+    if (!is.na(checksum) && grepl("^[0-9a-f]{32}$", checksum)) {
+      if (.vlm_reusable_folder(file.path(cache, checksum), "parameter bundle")) {
+        dir <- .vlm_unpack_bundle(NULL, checksum, source, files, refresh = FALSE)
+        return(list(source = source, dir = dir))
+      }
+      # Judged (and noted) once: what is downloaded now is extracted again.
+      refresh <- TRUE
     }
   }
   zip <- tempfile(fileext = ".zip")

@@ -440,6 +440,16 @@ test_that("comparison arguments are checked", {
     list(list(base, base, persons, age_groups = c(18, 0)), "age_groups must be the increasing"),
     list(list(base, base, persons, group = "age"), "group must name columns among race"),
     list(list(base, base, persons, years = 1950.5), "years must be whole numbers"),
+    list(list(base, base, persons, years = 1e10),
+         "years must be whole numbers of at most 2147483647 in size"),
+    list(list(base, base, persons, years = c(1950, 2201)),
+         "years must lie from 0 to 2200, the last simulated calendar year"),
+    list(list(base, base, persons, age_groups = 1e10),
+         "age_groups must be whole numbers of at most 2147483647 in size"),
+    list(list(base, base, persons, age_groups = c(0, NA)), "age_groups must be whole numbers"),
+    list(list(base, base, persons, group = list("sex")),
+         "group must be NULL or a character vector naming columns among race, sex and"),
+    list(list(base, base, persons, group = NA), "group must be NULL or a character vector"),
     list(list(base, base, persons[c("race", "sex")]), "Missing one or more required columns")
   )
   for (case in cases) {
@@ -459,6 +469,14 @@ test_that("the comparison plot draws three panels, or a ggplot", {
   expect_identical(vlm_plot_compare(x), x)
   expect_error(vlm_plot_compare(data.frame()), "x must be the result of vlm_compare()",
                fixed = TRUE)
+  nobody <- vlm_compare(base, base, random_persons()[0, ])
+  expect_identical(nrow(nobody), 0L)
+  engines <- if (requireNamespace("ggplot2", quietly = TRUE)) c("base", "ggplot2") else "base"
+  for (engine in engines) {
+    expect_error(vlm_plot_compare(nobody, engine = engine),
+                 "x has no rows to plot: the comparison counted no persons or no years",
+                 fixed = TRUE)
+  }
   if (requireNamespace("ggplot2", quietly = TRUE)) {
     expect_s3_class(vlm_plot_compare(x, engine = "ggplot2"), "ggplot")
   }
