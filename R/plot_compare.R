@@ -6,6 +6,9 @@ vlm_plot_compare <- function(x, engine = c("base", "ggplot2")) {
   if (!inherits(x, "vlm_compare")) {
     stop("x must be the result of vlm_compare()", call. = FALSE)
   }
+  if (nrow(x) == 0L) {
+    stop("x has no rows to plot: the comparison counted no persons or no years", call. = FALSE)
+  }
   groups <- .vlm_series_labels(x, c("race", "sex", "birth_cohort", "age_group"))
   runs <- function(run) if (all(groups == "All persons")) run else paste0(groups, " (", run, ")")
   panel <- function(title, value, series) {
