@@ -80,6 +80,33 @@ TEST_F(SegmentedRunTest, ResultsDependOnTheSegmentsNotOnTheThreads) {
     EXPECT_EQ(Output().substr(Output().size() - 21), "</RUN>\n</SIMULATION>\n");
 }
 
+// A segmented run on the default tables keeps its output, byte for byte after the
+// run information (which names the machine's paths), on one thread and on
+// several: 20000 persons in 7 segments of unequal size, with its own seed.
+TEST_F(SegmentedRunTest, TheOutputOfASegmentedRunIsPinned) {
+    const std::string tables = std::string(VELMORA_FIXTURES_DIR) + "/../../inst/extdata/2018";
+    for (const char* threads : {"1", "3"}) {
+        SCOPED_TRACE(threads);
+        WriteFile(dir_ / "run.cfg", "INIT_PROB=" + tables + "/smok/initiation.csv\nCESS_PROB=" +
+                                        tables + "/smok/cessation.csv\nMORTALITY_PROB=" + tables +
+                                        "/mort/acm.csv\nCPD_DATA=" + tables +
+                                        "/smok/cpd.csv\nOUTPUTFILE=" + (dir_ / "out.txt") +
+                                        "\nERRORFILE=" + (dir_ / "err.txt") +
+                                        "\nRACE=0\nSEX=1\nYOB=1960\nREPEAT=20000\n"
+                                        "NUM_SEGMENTS=7\nRNGSTREAM_SEED=11,22,33,44,55,66\n"
+                                        "NUM_THREADS=" +
+                                        threads + "\n");
+        ConsoleCapture console;
+        ASSERT_EQ(RunWebVersion((dir_ / "run.cfg").c_str()), 0);
+        const std::string output = Output();
+        const std::string body = output.substr(output.find("</RUNINFO>\n") + 11);
+        std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+        for (const unsigned char c : body) hash = (hash ^ c) * 0x100000001b3ull;
+        EXPECT_EQ(hash, 0x83f08c0cf4da374aull);
+        EXPECT_EQ(CountOf(body, "\n"), 20010u);
+    }
+}
+
 // Segment k simulates its block of persons on its own substreams.
 std::vector<std::string> ExpectedSegments(const std::vector<int>& sizes) {
     const std::string dir = FixtureDir("legacy_random");
