@@ -108,9 +108,13 @@ for (format in names(formats)) {
               formats[[format]] / formats[["none"]]))
 }
 
-cat("\nOne thread against runSimFromDataFrame, the same segments\n")
-segments <- Velmora:::default_segment_count(n)
-vlm$number_of_segments <- as.integer(segments)
-frame <- fastest(repeats, vlm$runSimFromDataFrame(people))
+cat("\nOne thread against runSimFromDataFrame, the same segments, taken in turn\n")
+vlm$number_of_segments <- as.integer(Velmora:::default_segment_count(n))
+times <- replicate(repeats, c(
+  frame = seconds_of(vlm$runSimFromDataFrame(people)),
+  simulate = seconds_of(vlm_simulate(vlm, people, threads = 1))
+))
+frame <- min(times["frame", ])
+simulate <- min(times["simulate", ])
 cat(sprintf("%20s %10.3f s\n%20s %10.3f s (%.2f x)\n", "runSimFromDataFrame", frame,
-            "vlm_simulate", one, one / frame))
+            "vlm_simulate", simulate, simulate / frame))
