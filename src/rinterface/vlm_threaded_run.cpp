@@ -66,25 +66,35 @@ RunPlan PlanOf(const VLMInterface& vlm, std::int64_t given, double segments, dou
     return part;
 }
 
-Rcpp::List RunsColumns(HistoryColumnsSink& sink) {
-    const R_xlen_t n = static_cast<R_xlen_t>(sink.RunCount());
-    Rcpp::IntegerVector person(Rcpp::no_init(n)), from(Rcpp::no_init(n)), to(Rcpp::no_init(n)),
-        cpd(Rcpp::no_init(n));
-    int* p = INTEGER(person);
-    int* f = INTEGER(from);
-    int* t = INTEGER(to);
-    int* c = INTEGER(cpd);
-    for (const std::unique_ptr<CpdRunBatch>& batch : sink.RunsInOrder()) {
-        for (const CpdRun& r : batch->runs) {
-            *p++ = static_cast<int>(r.row + 1);
-            *f++ = r.fromAge;
-            *t++ = r.toAge;
-            *c++ = r.cpd;
+// The runs as four integer columns. R allocates them under unwind protection:
+// an allocation error unwinds the batches instead of jumping over them.
+struct RunsToColumns {
+    HistoryColumnsSink* sink;
+    static SEXP Build(void* what) {
+        HistoryColumnsSink& sink = *static_cast<RunsToColumns*>(what)->sink;
+        const R_xlen_t n = static_cast<R_xlen_t>(sink.RunCount());
+        SEXP columns = PROTECT(Rf_allocVector(VECSXP, 4));
+        int* values[4];
+        for (int i = 0; i < 4; ++i) {
+            SET_VECTOR_ELT(columns, i, Rf_allocVector(INTSXP, n));
+            values[i] = INTEGER(VECTOR_ELT(columns, i));
         }
+        for (const std::unique_ptr<CpdRunBatch>& batch : sink.RunsInOrder()) {
+            for (const CpdRun& r : batch->runs) {
+                *values[0]++ = static_cast<int>(r.row + 1);
+                *values[1]++ = r.fromAge;
+                *values[2]++ = r.toAge;
+                *values[3]++ = r.cpd;
+            }
+        }
+        SEXP names = PROTECT(Rf_allocVector(STRSXP, 4));
+        const char* const labels[4] = {"person", "from_age", "to_age", "cpd"};
+        for (int i = 0; i < 4; ++i) SET_STRING_ELT(names, i, Rf_mkChar(labels[i]));
+        Rf_setAttrib(columns, R_NamesSymbol, names);
+        UNPROTECT(2);
+        return columns;
     }
-    return Rcpp::List::create(Rcpp::Named("person") = person, Rcpp::Named("from_age") = from,
-                              Rcpp::Named("to_age") = to, Rcpp::Named("cpd") = cpd);
-}
+};
 
 }  // namespace
 
@@ -130,7 +140,10 @@ Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double seg
                                Rcpp::Named("smoking_cessation_age") = ages.cessation,
                                Rcpp::Named("age_at_death") = ages.death);
         if (texts) result["cigarettes_per_day"] = texts->Column();
-        if (format == CpdFormat::Runs) result["cpd_runs"] = RunsColumns(sink);
+        if (format == CpdFormat::Runs) {
+            RunsToColumns runs{&sink};
+            result["cpd_runs"] = Rcpp::unwindProtect(&RunsToColumns::Build, &runs);
+        }
         result["segments"] = static_cast<double>(plan.Segments());
         result["notes"] = notes;
         return result;
