@@ -39,7 +39,8 @@ vlm_prevalence <- function(results, by = c("age", "year"), ages = 0:99, years = 
     out
   }
   out <- .vlm_bind_groups(.vlm_groups(res, group), build)
-  structure(out, class = c("vlm_prevalence", "data.frame"), by = by)
+  structure(out, class = c("vlm_prevalence", "data.frame"), by = by,
+            population = .vlm_population(res, results))
 }
 
 .vlm_whole_numbers <- function(x, name) {
