@@ -9,7 +9,8 @@ format.Rcpp_VLMInterface <- function(x, ...) {
                    "from a saved list")))
   }
   c(paste0("<VLMInterface> Velmora engine (core ", settings$core, ")"),
-    paste0("  ", formatC(names(settings$lines), width = -13L), settings$lines))
+    paste0("  ", formatC(names(settings$lines), width = -max(nchar(names(settings$lines))) - 1L),
+           settings$lines))
 }
 
 .vlm_engine_settings <- function(x) {

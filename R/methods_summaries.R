@@ -23,7 +23,8 @@ print.vlm_survival <- function(x, n = NULL, ...) {
 
 print.vlm_cpd_by_age <- function(x, n = NULL, ...) {
   header <- .vlm_summary_header(x, "Cigarettes per day of current smokers", "age",
-                                "mean_cpd: mean of the category values 3, 10, 20, 30, 40")
+                                paste("mean_cpd: mean of the smokers' category values",
+                                      "(see ?vlm_default_tables)"))
   .vlm_print_table(x, header, n = n, ...)
 }
 
