@@ -83,9 +83,11 @@ site: r-install
 	$(RSCRIPT) -e 'options(pkgdown.internet = FALSE); pkgdown::build_site(install = FALSE, new_process = FALSE, preview = FALSE)'
 
 # Every page of the site opened in headless Chromium: fails on a missing page,
-# image, local resource or internal link (tools/site-check).
+# image, local resource or internal link (tools/site-check; its own test first
+# shows that it finds each of these in a site made to hold them).
 SITE_CHECK := tools/site-check
 site-test: site $(SITE_CHECK)/node_modules/.package-lock.json
+	node --test $(SITE_CHECK)/check-site.test.mjs
 	node $(SITE_CHECK)/check-site.mjs $(SITE_DIR)
 
 $(SITE_CHECK)/node_modules/.package-lock.json: $(SITE_CHECK)/package.json $(SITE_CHECK)/package-lock.json

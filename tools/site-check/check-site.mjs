@@ -94,14 +94,16 @@ let images = 0;
 let links = 0;
 
 const page = await context.newPage();
+const answered = new Set(); // local URLs that answered with an error
 page.on("response", (response) => {
   if (local(response.url()) && response.status() >= 400) {
+    answered.add(response.url());
     problems.push(`${sitePath(page.url())}: ${sitePath(response.url())} answered ` +
                   `${response.status()}`);
   }
 });
 page.on("requestfailed", (request) => {
-  if (local(request.url())) {
+  if (local(request.url()) && !answered.has(request.url())) {
     problems.push(`${sitePath(page.url())}: ${sitePath(request.url())} failed to load`);
   }
 });
