@@ -12,13 +12,6 @@
   tables: every run and every call that needs the tables reads them afresh
   from the files its settings name.
 }
-\usage{
-\method{format}{Rcpp_VLMInterface}(x, ...)
-}
-\arguments{
-  \item{x}{A \code{VLMInterface} object.}
-  \item{...}{Not used.}
-}
 \section{Construction}{
   \describe{
     \item{\code{new(VLMInterface)}}{An engine with the factory defaults. The
@@ -215,7 +208,8 @@
   random-number strategy with its seeds (\dQuote{default} when none were
   set), segments, threads, \code{cpd_format}, \code{output_file} and an
   immediate-cessation year when one is set.
-  \code{format(vlm)} returns these lines as a character vector. An object
+  \code{format(vlm)} returns these lines as a character vector (its further
+  arguments are not used). An object
   restored with \code{readRDS()} or from a saved workspace has lost its
   engine and says so; build a new one from a configuration list saved with
   \code{getConfig()}.
