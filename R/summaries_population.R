@@ -75,22 +75,24 @@
     "women"
   } else if (identical(sex, 0:1)) {
     "men and women"
-  } else if (length(sex) == 0L) {
-    "persons"
-  } else {
+  } else if (length(sex) > 0L) {
     paste("persons of sex", paste(.vlm_code_labels("sex", sex), collapse = " and "))
   }
+  count <- paste(format(population$persons, big.mark = ","),
+                 if (population$persons == 1L) "person" else "persons")
   race <- population$race
   if (length(race) > 0L && !identical(race, 0L)) {
-    who <- paste0(who, " (", paste(.vlm_code_labels("race", race), collapse = " and "), ")")
+    race <- paste0("(", paste(.vlm_code_labels("race", race), collapse = " and "), ")")
+  } else {
+    race <- NULL
   }
   cohorts <- population$birth_cohort
-  if (length(cohorts) == 2L) {
-    who <- paste(who, "born", if (cohorts[1] == cohorts[2]) cohorts[1] else
+  born <- if (length(cohorts) == 2L) {
+    paste("born", if (cohorts[1] == cohorts[2]) cohorts[1] else
       paste0(cohorts[1], "-", cohorts[2]))
   }
-  text <- paste0(who, ", ", format(population$persons, big.mark = ","),
-                 if (population$persons == 1L) " person" else " persons")
+  text <- if (is.null(who)) paste(c(count, race, born), collapse = " ") else
+    paste0(paste(c(who, race, born), collapse = " "), ", ", count)
   if (!is.na(population$scenario)) {
     text <- paste0(text, ", scenario \"", population$scenario, "\"")
   }

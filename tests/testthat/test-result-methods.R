@@ -97,7 +97,9 @@ test_that("headers name a one-sex cohort, a bundle's scenario and unknown column
   cases <- list(
     list(vlm_prevalence(women, sex = 1L, birth_cohort = 1960L),
          "# Smoking prevalence by age: women born 1960, 3 persons"),
-    list(vlm_prevalence(women), "# Smoking prevalence by age: persons, 3 persons"),
+    list(vlm_prevalence(women), "# Smoking prevalence by age: 3 persons"),
+    list(vlm_prevalence(women, birth_cohort = 1960L),
+         "# Smoking prevalence by age: 3 persons born 1960"),
     list(vlm_survival(list(results = women, repro_config = list(
       sex = 0L, cohort_year = 1950L,
       smok_params_source = "scenario \"tax\" (hash 0123abcd99): initiation x 0.5")),
