@@ -151,7 +151,8 @@ print.vlm_summary <- function(x, digits = 4L, ...) {
 
 .vlm_groups_text <- function(x) {
   columns <- .vlm_group_columns(x)
-  if (length(columns) == 0L) return("all persons pooled")
+  columns <- columns[vapply(columns, function(col) any(!is.na(x[[col]])), TRUE)]
+  if (length(columns) == 0L) return(if (nrow(x) > 0L) "all persons pooled")
   parts <- vapply(columns, function(col) {
     values <- sort(unique(x[[col]]))
     shown <- if (col %in% c("race", "sex")) .vlm_code_labels(col, values) else

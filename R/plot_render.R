@@ -146,8 +146,9 @@
     ggplot2::labs(title = spec$title, subtitle = spec$subtitle, x = spec$xlab,
                   y = if (nlevels(d$row) == 1L) spec$ylab else NULL)
   if (!is.null(spec$ylim)) plot <- plot + ggplot2::coord_cartesian(ylim = spec$ylim)
-  rows <- nlevels(d$row) > 1L
-  facets <- nlevels(d$facet) > 1L
+  # Facets need rows to lay out; an empty plot gets none.
+  rows <- nlevels(d$row) > 1L && nrow(d) > 0L
+  facets <- nlevels(d$facet) > 1L && nrow(d) > 0L
   if (rows && facets) {
     plot <- plot + ggplot2::facet_grid(rows = do.call(ggplot2::vars, list(as.name("row"))),
                                        cols = do.call(ggplot2::vars, list(as.name("facet"))),
