@@ -8,7 +8,7 @@ vlm_plot_compare <- function(x, engine = c("base", "ggplot2"), main = NULL) {
   if (!inherits(x, "vlm_compare")) {
     stop("x must be the result of vlm_compare()", call. = FALSE)
   }
-  out <- .vlm_render(.vlm_compare_spec(x, main), engine)
+  out <- .vlm_render(.vlm_compare_figure(x, main), engine)
   if (engine == "ggplot2") out else invisible(x)
 }
 
@@ -16,13 +16,13 @@ vlm_plot_compare <- function(x, engine = c("base", "ggplot2"), main = NULL) {
                            deaths = "Deaths averted, cumulative",
                            life_years = "Life-years gained, cumulative")
 
-.vlm_compare_spec <- function(x, main = NULL) {
+.vlm_compare_figure <- function(x, main = NULL) {
   runs <- attr(x, "runs")
   if (is.null(runs)) runs <- c(base = "Base", scenario = "Scenario")
   if (is.null(main)) main <- .vlm_compare_title(runs)
   layout <- .vlm_group_layout(x, lines = length(runs))
   part <- function(measure, y, run = NA_character_) {
-    .vlm_spec_data(x$year, y, layout$colour, layout$facet, .vlm_compare_measures[[measure]],
+    .vlm_figure_data(x$year, y, layout$colour, layout$facet, .vlm_compare_measures[[measure]],
                    linetype = run, runs = unname(runs))
   }
   data <- rbind(part("prevalence", 100 * x$prevalence_base, runs[["base"]]),

@@ -1,5 +1,5 @@
-# Draws a plot specification with base graphics or as a ggplot. A
-# specification is a list:
+# Draws a plot description with base graphics or as a ggplot. A
+# description is a list:
 #   data: data frame of x, y, colour (factor), linetype (factor, NA where the
 #         line has no run), facet (factor) and row (factor); one panel per row
 #         and facet, rows sharing nothing but x, facets of a row sharing y;
@@ -16,15 +16,15 @@
   engine
 }
 
-# The ggplot of a specification, or NULL once drawn with base graphics.
-.vlm_render <- function(spec, engine) {
-  if (engine == "ggplot2") return(.vlm_render_ggplot(spec))
-  .vlm_render_base(spec)
+# The ggplot of a description, or NULL once drawn with base graphics.
+.vlm_render <- function(figure, engine) {
+  if (engine == "ggplot2") return(.vlm_render_ggplot(figure))
+  .vlm_render_base(figure)
   invisible(NULL)
 }
 
-.vlm_render_base <- function(spec) {
-  d <- spec$data
+.vlm_render_base <- function(figure) {
+  d <- figure$data
   rows <- levels(d$row)
   facets <- levels(d$facet)
   panels <- length(rows) * length(facets)
@@ -36,53 +36,53 @@
     } else {
       c(length(rows), length(facets))
     }
-    old <- graphics::par(mfrow = grid, oma = c(0, 0, if (is.null(spec$subtitle)) 2 else 3.5, 0))
+    old <- graphics::par(mfrow = grid, oma = c(0, 0, if (is.null(figure$subtitle)) 2 else 3.5, 0))
     on.exit(graphics::par(old))
   }
   xlim <- if (any(is.finite(d$x))) range(d$x, finite = TRUE) else c(0, 1)
-  ylab <- rep_len(spec$ylab, length(rows))
+  ylab <- rep_len(figure$ylab, length(rows))
   for (r in seq_along(rows)) {
     in_row <- d$row == rows[r]
-    ylim <- spec$ylim
+    ylim <- figure$ylim
     if (is.null(ylim)) ylim <- range(c(0, d$y[in_row]), finite = TRUE)
     for (f in seq_along(facets)) {
       panel <- d[in_row & d$facet == facets[f], , drop = FALSE]
-      main <- if (panels == 1L) spec$title else
+      main <- if (panels == 1L) figure$title else
         paste(c(if (length(rows) > 1L) rows[r], if (length(facets) > 1L) facets[f]),
               collapse = ": ")
-      graphics::plot(NA, xlim = xlim, ylim = ylim, main = main, xlab = spec$xlab,
+      graphics::plot(NA, xlim = xlim, ylim = ylim, main = main, xlab = figure$xlab,
                      ylab = ylab[r], cex.main = if (panels == 1L) 1.1 else 0.95)
-      if (panels == 1L && !is.null(spec$subtitle)) {
-        graphics::mtext(spec$subtitle, side = 3L, line = 0.4, cex = 0.8)
+      if (panels == 1L && !is.null(figure$subtitle)) {
+        graphics::mtext(figure$subtitle, side = 3L, line = 0.4, cex = 0.8)
       }
-      .vlm_base_lines(panel, spec)
-      if (r == 1L && f == 1L) .vlm_base_legend(spec, d[in_row, , drop = FALSE], xlim, ylim)
+      .vlm_base_lines(panel, figure)
+      if (r == 1L && f == 1L) .vlm_base_legend(figure, d[in_row, , drop = FALSE], xlim, ylim)
     }
   }
   if (panels > 1L) {
-    graphics::mtext(spec$title, side = 3L, outer = TRUE, font = 2L, cex = 1.1,
-                    line = if (is.null(spec$subtitle)) 0.5 else 1.8)
-    if (!is.null(spec$subtitle)) {
-      graphics::mtext(spec$subtitle, side = 3L, outer = TRUE, line = 0.4, cex = 0.85)
+    graphics::mtext(figure$title, side = 3L, outer = TRUE, font = 2L, cex = 1.1,
+                    line = if (is.null(figure$subtitle)) 0.5 else 1.8)
+    if (!is.null(figure$subtitle)) {
+      graphics::mtext(figure$subtitle, side = 3L, outer = TRUE, line = 0.4, cex = 0.85)
     }
   }
 }
 
 # One line per colour and line type, in the order of the rows.
-.vlm_base_lines <- function(panel, spec) {
+.vlm_base_lines <- function(panel, figure) {
   run <- as.character(panel$linetype)
   key <- paste(as.integer(panel$colour), ifelse(is.na(run), "", run))
   for (rows in split(seq_len(nrow(panel)), factor(key, levels = unique(key)))) {
     first <- rows[1]
-    lty <- if (is.na(run[first])) "solid" else spec$linetypes[[run[first]]]
+    lty <- if (is.na(run[first])) "solid" else figure$linetypes[[run[first]]]
     graphics::lines(panel$x[rows], panel$y[rows], lwd = 2,
-                    col = spec$colours[[as.character(panel$colour[first])]], lty = lty)
+                    col = figure$colours[[as.character(panel$colour[first])]], lty = lty)
   }
 }
 
 # One legend box: the groups under their title, then the runs under theirs,
 # in the corner of the panel that the lines leave emptiest.
-.vlm_base_legend <- function(spec, data, xlim, ylim) {
+.vlm_base_legend <- function(figure, data, xlim, ylim) {
   text <- character()
   col <- character()
   lty <- character()
@@ -93,13 +93,13 @@
     lty <<- c(lty, "blank", types)
     font <<- c(font, 2L, rep(1L, length(labels)))
   }
-  if (!is.null(spec$colour_title)) {
-    shown <- .vlm_legend_levels(levels(spec$data$colour))
-    add(spec$colour_title, shown, spec$colours[shown], rep("solid", length(shown)))
+  if (!is.null(figure$colour_title)) {
+    shown <- .vlm_legend_levels(levels(figure$data$colour))
+    add(figure$colour_title, shown, figure$colours[shown], rep("solid", length(shown)))
   }
-  if (!is.null(spec$linetype_title)) {
-    add(spec$linetype_title, names(spec$linetypes), rep("grey20", length(spec$linetypes)),
-        unname(spec$linetypes))
+  if (!is.null(figure$linetype_title)) {
+    add(figure$linetype_title, names(figure$linetypes), rep("grey20", length(figure$linetypes)),
+        unname(figure$linetypes))
   }
   if (length(text) == 0L) return(invisible())
   graphics::legend(.vlm_legend_corner(data$x, data$y, xlim, ylim), legend = text, col = col,
@@ -122,8 +122,8 @@
   names(counts)[which.min(counts)]
 }
 
-.vlm_render_ggplot <- function(spec) {
-  d <- spec$data
+.vlm_render_ggplot <- function(figure) {
+  d <- figure$data
   d$line <- paste(as.integer(d$colour), as.integer(d$linetype), as.integer(d$facet),
                   as.integer(d$row))
   aes <- function(...) do.call(ggplot2::aes, lapply(list(...), as.name))
@@ -132,20 +132,20 @@
   if (any(runs)) {
     plot <- plot + ggplot2::geom_line(aes(linetype = "linetype"), data = d[runs, , drop = FALSE],
                                       na.rm = TRUE) +
-      ggplot2::scale_linetype_manual(values = spec$linetypes, name = spec$linetype_title,
-                                     guide = if (is.null(spec$linetype_title)) "none" else
+      ggplot2::scale_linetype_manual(values = figure$linetypes, name = figure$linetype_title,
+                                     guide = if (is.null(figure$linetype_title)) "none" else
                                        "legend")
   }
   if (any(!runs)) {
     plot <- plot + ggplot2::geom_line(data = d[!runs, , drop = FALSE], na.rm = TRUE)
   }
   plot <- plot +
-    ggplot2::scale_colour_manual(values = spec$colours, name = spec$colour_title,
-                                 guide = if (is.null(spec$colour_title)) "none" else "legend",
+    ggplot2::scale_colour_manual(values = figure$colours, name = figure$colour_title,
+                                 guide = if (is.null(figure$colour_title)) "none" else "legend",
                                  breaks = .vlm_legend_levels(levels(d$colour))) +
-    ggplot2::labs(title = spec$title, subtitle = spec$subtitle, x = spec$xlab,
-                  y = if (nlevels(d$row) == 1L) spec$ylab else NULL)
-  if (!is.null(spec$ylim)) plot <- plot + ggplot2::coord_cartesian(ylim = spec$ylim)
+    ggplot2::labs(title = figure$title, subtitle = figure$subtitle, x = figure$xlab,
+                  y = if (nlevels(d$row) == 1L) figure$ylab else NULL)
+  if (!is.null(figure$ylim)) plot <- plot + ggplot2::coord_cartesian(ylim = figure$ylim)
   # Facets need rows to lay out; an empty plot gets none.
   rows <- nlevels(d$row) > 1L && nrow(d) > 0L
   facets <- nlevels(d$facet) > 1L && nrow(d) > 0L

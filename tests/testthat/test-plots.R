@@ -83,33 +83,33 @@ test_that("groups get colours, and facets only where they would crowd a panel", 
 test_that("titles name cohort, sex and scenario, and legends keep runs and groups apart", {
   women <- method_histories()[3:5, ]
   women$sex <- NULL
-  one_sex <- Velmora:::.vlm_prevalence_spec(vlm_prevalence(women, sex = 1L))
+  one_sex <- Velmora:::.vlm_prevalence_figure(vlm_prevalence(women, sex = 1L))
   expect_identical(one_sex$subtitle, "Women born 1960, 3 persons")
   expect_null(one_sex$colour_title)
   expect_identical(levels(one_sex$data$colour), "all")
 
   local_params_cache()
   x <- method_comparison(age_groups = c(0, 20, 40))
-  spec <- Velmora:::.vlm_compare_spec(x)
-  expect_identical(spec$title, "Scenario \"quitting tripled\" against base")
+  figure <- Velmora:::.vlm_compare_figure(x)
+  expect_identical(figure$title, "Scenario \"quitting tripled\" against base")
   # Three age groups in both runs fit one panel: the two sexes make the facets.
-  expect_identical(spec$colour_title, "Age group")
-  expect_identical(levels(spec$data$colour), c("0-19", "20-39", "40+"))
-  expect_identical(spec$linetypes, c(Base = "solid", `quitting tripled` = "22"))
+  expect_identical(figure$colour_title, "Age group")
+  expect_identical(levels(figure$data$colour), c("0-19", "20-39", "40+"))
+  expect_identical(figure$linetypes, c(Base = "solid", `quitting tripled` = "22"))
   # Runs only in the prevalence panels; the differences carry no run.
-  runs <- split(spec$data$linetype, spec$data$row)
+  runs <- split(figure$data$linetype, figure$data$row)
   expect_identical(lapply(runs, function(r) sort(unique(as.character(r)), na.last = TRUE)),
                    list(`Smoking prevalence (%)` = c("Base", "quitting tripled"),
                         `Deaths averted, cumulative` = NA_character_,
                         `Life-years gained, cumulative` = NA_character_))
-  expect_identical(levels(spec$data$facet), c("Male", "Female"))
+  expect_identical(levels(figure$data$facet), c("Male", "Female"))
   expect_identical(Velmora:::.vlm_compare_title(c(base = "Base", scenario = "Scenario")),
                    "Scenario against base")
 
   skip_if_not_installed("ggplot2")
   gg <- ggplot2::autoplot(x)
   expect_s3_class(gg$facet, "FacetGrid")
-  expect_identical(gg$labels$title, spec$title)
+  expect_identical(gg$labels$title, figure$title)
   expect_identical(gg$scales$get_scales("colour")$name, "Age group")
   expect_identical(gg$scales$get_scales("linetype")$name, "Run")
   gg_one <- ggplot2::autoplot(vlm_prevalence(women, sex = 1L))
