@@ -4,13 +4,13 @@
 # Prevalence counts by age or calendar year: summarise counts one segment with
 # vlm_prevalence(), combine adds the counts of all segments and gives the
 # table vlm_prevalence() gives for the whole result.
-vlm_prevalence_pair <- function(by = c("age", "year"), ages = 0:99, years = NULL, group = "sex",
+vlm_prevalence_pair <- function(by = c("age", "year"), ages = NULL, years = NULL, group = "sex",
                                 race = NULL, sex = NULL, birth_cohort = NULL) {
   by <- match.arg(by)
   if (by == "year" && is.null(years)) {
     stop("give years: every segment must count the same calendar years", call. = FALSE)
   }
-  grid <- .vlm_whole_numbers(if (by == "age") ages else years, by)
+  grid <- .vlm_whole_numbers(if (by == "year") years else if (is.null(ages)) 0:99 else ages, by)
   if (anyDuplicated(grid)) stop("each ", by, " may be given once", call. = FALSE)
   list(
     summarise = function(results) {

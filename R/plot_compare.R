@@ -8,6 +8,9 @@ vlm_plot_compare <- function(x, engine = c("base", "ggplot2"), main = NULL) {
   if (!inherits(x, "vlm_compare")) {
     stop("x must be the result of vlm_compare()", call. = FALSE)
   }
+  if (nrow(x) == 0L) {
+    stop("x has no rows to plot: the comparison counted no persons or no years", call. = FALSE)
+  }
   out <- .vlm_render(.vlm_compare_figure(x, main), engine)
   if (engine == "ggplot2") out else invisible(x)
 }

@@ -146,9 +146,8 @@
     ggplot2::labs(title = figure$title, subtitle = figure$subtitle, x = figure$xlab,
                   y = if (nlevels(d$row) == 1L) figure$ylab else NULL)
   if (!is.null(figure$ylim)) plot <- plot + ggplot2::coord_cartesian(ylim = figure$ylim)
-  # Facets need rows to lay out; an empty plot gets none.
-  rows <- nlevels(d$row) > 1L && nrow(d) > 0L
-  facets <- nlevels(d$facet) > 1L && nrow(d) > 0L
+  rows <- nlevels(d$row) > 1L
+  facets <- nlevels(d$facet) > 1L
   if (rows && facets) {
     plot <- plot + ggplot2::facet_grid(rows = do.call(ggplot2::vars, list(as.name("row"))),
                                        cols = do.call(ggplot2::vars, list(as.name("facet"))),

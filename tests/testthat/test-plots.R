@@ -1,11 +1,11 @@
 # Every plot rendered to PNG with both engines, and the choices behind them:
 # colours per group, line types per run, facets for crowded groups, titles.
 
-expect_png <- function(file, label, min_size = 8000) {
+expect_png <- function(file, label) {
   expect_identical(readBin(file, "raw", 8L),
                    as.raw(c(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a)), label = label)
   # A blank 800 x 500 image takes about 2 kB; drawn lines and text far more.
-  expect_gt(file.size(file), min_size, label = label)
+  expect_gt(file.size(file), 8000, label = label)
 }
 
 render_png <- function(draw) {
@@ -35,13 +35,6 @@ test_that("every plot renders to PNG with base graphics and with ggplot2", {
   }
   expect_png(render_png(function() vlm_plot_overview(method_histories(), from_age = 20L)),
              "overview")
-  # Nothing to draw still gives the panels, titles and axes.
-  nothing <- plots$compare[0, ]
-  expect_png(render_png(function() plot(nothing)), "empty comparison base", 4000)
-  if ("ggplot2" %in% engines) {
-    expect_png(render_png(function() print(ggplot2::autoplot(nothing))),
-               "empty comparison ggplot2", 4000)
-  }
   expect_error(plot(plots$cpd, col = "red"), "take only a title (main)", fixed = TRUE)
   expect_error(plot(plots$cpd, 1:3), "take only a title (main)", fixed = TRUE)
   if (!("ggplot2" %in% engines)) skip("ggplot2 is not installed")
