@@ -33,7 +33,9 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
     .vlm_paired_counts(vlm, persons, segments, grid, group, windows)
   })
   out <- .vlm_compare_frame(counts[[1]], counts[[2]], years)
-  structure(out, class = c("vlm_compare", "data.frame"), segments = segments)
+  structure(out, class = c("vlm_compare", "data.frame"), segments = segments,
+            population = .vlm_persons_population(persons),
+            runs = .vlm_run_labels(base, scenario))
 }
 
 # The segment count both runs use: `segments`, else one per person, so that

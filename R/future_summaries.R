@@ -25,7 +25,8 @@ vlm_prevalence_pair <- function(by = c("age", "year"), ages = NULL, years = NULL
   all <- do.call(rbind, parts)
   counts <- c("alive", "never", "current", "former")
   group <- setdiff(names(all), c(by, counts, "prevalence"))
-  if (nrow(all) == 0L) return(parts[[1]])
+  population <- .vlm_merge_populations(lapply(parts, attr, "population"))
+  if (nrow(all) == 0L) return(structure(parts[[1]], population = population))
   build <- function(rows) {
     sums <- rowsum(as.matrix(all[rows, counts]), match(all[[by]][rows], grid))
     out <- data.frame(grid[as.integer(rownames(sums))], unname(sums))
@@ -34,5 +35,5 @@ vlm_prevalence_pair <- function(by = c("age", "year"), ages = NULL, years = NULL
     out
   }
   out <- .vlm_bind_groups(.vlm_groups(all, group), build)
-  structure(out, class = c("vlm_prevalence", "data.frame"), by = by)
+  structure(out, class = c("vlm_prevalence", "data.frame"), by = by, population = population)
 }

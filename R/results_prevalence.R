@@ -54,7 +54,8 @@ vlm_prevalence <- function(results, by = c("age", "year"), ages = NULL, years = 
     out
   }
   out <- .vlm_bind_groups(.vlm_groups(res, group), build)
-  structure(out, class = c("vlm_prevalence", "data.frame"), by = by)
+  structure(out, class = c("vlm_prevalence", "data.frame"), by = by,
+            population = .vlm_population(res, results))
 }
 
 # The ages at which each person is counted, as runs of consecutive values of
