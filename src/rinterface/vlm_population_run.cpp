@@ -112,18 +112,24 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
     // No code outside the tables may reach a table index: every person is
     // checked before the first segment runs.
     CheckPersonsAgainstTables(*tables, columns);
-    const RunInputs inputs = runInputs(std::move(tables), columns);
+    {
+        // The tables are given up before R makes the result.
+        const RunInputs inputs = runInputs(std::move(tables), columns);
+        if (!toFile) {
+            // Segments one after another on R's thread, each on the substreams of
+            // its offset over its size.
+            HistoryColumnsSink sink(AgeColumnsOf(*ages), cpd_format, texts.get());
+            RunFromR(RunPlan(persons, segments, SubstreamRule::OffsetOverCount), inputs, sink, 1);
+        } else {
+            PrintInfo("[INFO] Writing results to file: " + output_file + "\n");
+            writeOutputFile(inputs, persons, segments);
+        }
+    }
 
     Rcpp::DataFrame result;
     if (!toFile) {
-        // Segments one after another on R's thread, each on the substreams of
-        // its offset over its size.
-        HistoryColumnsSink sink(AgeColumnsOf(*ages), cpd_format, texts.get());
-        RunFromR(RunPlan(persons, segments, SubstreamRule::OffsetOverCount), inputs, sink, 1);
         result = inMemoryResult(columns, *ages, texts.get());
     } else {
-        PrintInfo("[INFO] Writing results to file: " + output_file + "\n");
-        writeOutputFile(inputs, persons, segments);
         PrintInfo("[INFO] Results written to: " + output_file + "\n");
         result = Rcpp::DataFrame::create(
             Rcpp::Named("rows") = persons,

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -66,12 +67,26 @@ RunPlan PlanOf(const VLMInterface& vlm, std::int64_t given, double segments, dou
     return part;
 }
 
-// The runs as four integer columns. R allocates them under unwind protection:
-// an allocation error unwinds the batches instead of jumping over them.
-struct RunsToColumns {
-    HistoryColumnsSink* sink;
-    static SEXP Build(void* what) {
-        HistoryColumnsSink& sink = *static_cast<RunsToColumns*>(what)->sink;
+// The result list: the history columns, the CPD texts or runs, the segment
+// count and the notes. R allocates it under unwind protection, so that an
+// allocation error unwinds the run's batches instead of jumping over them; no
+// C++ exception may leave here.
+struct RunResult {
+    const SimulatedAges* ages;
+    const CpdTextColumn* texts;
+    HistoryColumnsSink* runs;  // null unless the run kept runs
+    double segments;
+    const std::string* notes;
+
+    static void Named(SEXP list, std::initializer_list<const char*> labels) {
+        SEXP names = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(labels.size())));
+        R_xlen_t i = 0;
+        for (const char* label : labels) SET_STRING_ELT(names, i++, Rf_mkChar(label));
+        Rf_setAttrib(list, R_NamesSymbol, names);
+        UNPROTECT(1);
+    }
+
+    static SEXP RunsColumns(HistoryColumnsSink& sink) {
         const R_xlen_t n = static_cast<R_xlen_t>(sink.RunCount());
         SEXP columns = PROTECT(Rf_allocVector(VECSXP, 4));
         int* values[4];
@@ -87,12 +102,33 @@ struct RunsToColumns {
                 *values[3]++ = r.cpd;
             }
         }
-        SEXP names = PROTECT(Rf_allocVector(STRSXP, 4));
-        const char* const labels[4] = {"person", "from_age", "to_age", "cpd"};
-        for (int i = 0; i < 4; ++i) SET_STRING_ELT(names, i, Rf_mkChar(labels[i]));
-        Rf_setAttrib(columns, R_NamesSymbol, names);
-        UNPROTECT(2);
+        Named(columns, {"person", "from_age", "to_age", "cpd"});
+        UNPROTECT(1);
         return columns;
+    }
+
+    static SEXP Build(void* what) {
+        const RunResult& r = *static_cast<const RunResult*>(what);
+        const bool cpd = r.texts != nullptr || r.runs != nullptr;
+        SEXP result = PROTECT(Rf_allocVector(VECSXP, cpd ? 6 : 5));
+        SET_VECTOR_ELT(result, 0, r.ages->initiation);
+        SET_VECTOR_ELT(result, 1, r.ages->cessation);
+        SET_VECTOR_ELT(result, 2, r.ages->death);
+        int next = 3;
+        if (r.texts != nullptr) SET_VECTOR_ELT(result, next++, r.texts->Column());
+        if (r.runs != nullptr) SET_VECTOR_ELT(result, next++, RunsColumns(*r.runs));
+        SET_VECTOR_ELT(result, next++, Rf_ScalarReal(r.segments));
+        SET_VECTOR_ELT(result, next, Rf_mkString(r.notes->c_str()));
+        const char* const cpdName = r.texts != nullptr ? "cigarettes_per_day" : "cpd_runs";
+        if (cpd) {
+            Named(result, {"smoking_initiation_age", "smoking_cessation_age", "age_at_death",
+                           cpdName, "segments", "notes"});
+        } else {
+            Named(result, {"smoking_initiation_age", "smoking_cessation_age", "age_at_death",
+                           "segments", "notes"});
+        }
+        UNPROTECT(1);
+        return result;
     }
 };
 
@@ -130,22 +166,15 @@ Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double seg
             tables = LoadSharedTables(vlm.runTablePaths());
         }
         CheckPersonsAgainstTables(*tables, columns);
-        const RunInputs inputs = vlm.runInputs(std::move(tables), columns);
-
         HistoryColumnsSink sink(AgeColumnsOf(ages), format, texts.get());
-        RunFromR(plan, inputs, sink, threads);
-
-        Rcpp::List result =
-            Rcpp::List::create(Rcpp::Named("smoking_initiation_age") = ages.initiation,
-                               Rcpp::Named("smoking_cessation_age") = ages.cessation,
-                               Rcpp::Named("age_at_death") = ages.death);
-        if (texts) result["cigarettes_per_day"] = texts->Column();
-        if (format == CpdFormat::Runs) {
-            RunsToColumns runs{&sink};
-            result["cpd_runs"] = Rcpp::unwindProtect(&RunsToColumns::Build, &runs);
+        {
+            // The tables are given up before R makes the result.
+            const RunInputs inputs = vlm.runInputs(std::move(tables), columns);
+            RunFromR(plan, inputs, sink, threads);
         }
-        result["segments"] = static_cast<double>(plan.Segments());
-        result["notes"] = notes;
+        RunResult made{&ages, texts.get(), format == CpdFormat::Runs ? &sink : nullptr,
+                       static_cast<double>(plan.Segments()), &notes};
+        const Rcpp::List result(Rcpp::unwindProtect(&RunResult::Build, &made));
         return result;
     });
 }
