@@ -50,17 +50,62 @@ std::vector<double> BufferedRngStreamRNG::getRNGStateFingerprint() {
     return wrapped_->getRNGStateFingerprint();
 }
 
+void BufferedRngStreamRNG::ServeNext(NamedStream which, const double* values, std::uint64_t count,
+                                     const std::uint64_t* resume, std::ptrdiff_t stride) {
+    StreamBuffer& buffer = buffers_[which];
+    buffer.next = values;
+    buffer.end = values + count;
+    buffer.resume = resume;
+    buffer.resumeStride = stride;
+    buffer.passedOver = 0;
+    buffer.servedElsewhere = true;
+}
+
 void BufferedRngStreamRNG::AttachEmptyBuffers() {
     for (int k = 0; k < kNamedStreamCount; ++k) {
         StreamBuffer& buffer = buffers_[k];
+        buffer = StreamBuffer();
         buffer.values = storage_.get() + static_cast<std::size_t>(k) * blockSize_;
         buffer.next = buffer.end = buffer.values + blockSize_;
         buffer.source = &wrapped_->stream(NamedStream(k));
     }
 }
 
-double BufferedRngStreamRNG::Refill(StreamBuffer& buffer) {
+void BufferedRngStreamRNG::DrawBlock(StreamBuffer& buffer) {
+    if (buffer.resume != nullptr) {
+        std::uint32_t state[6];
+        for (int i = 0; i < 6; ++i) {
+            state[i] = static_cast<std::uint32_t>(buffer.resume[i * buffer.resumeStride]);
+        }
+        buffer.source->SetState(state);
+        buffer.resume = nullptr;
+    }
     buffer.source->RandU01Block(buffer.values, plan_);
-    buffer.next = buffer.values + 1;
-    return buffer.values[0];
+    buffer.end = buffer.values + blockSize_;
+}
+
+double BufferedRngStreamRNG::Refill(StreamBuffer& buffer) {
+    for (; buffer.passedOver >= blockSize_; buffer.passedOver -= blockSize_) DrawBlock(buffer);
+    DrawBlock(buffer);
+    const double* first = buffer.values + buffer.passedOver;
+    buffer.passedOver = 0;
+    buffer.next = first + 1;
+    return *first;
+}
+
+// Values a stream served elsewhere passes over are usually the last of it (a
+// person's trailing draws): they are counted, not drawn.
+void BufferedRngStreamRNG::PassOver(StreamBuffer& buffer, std::uint64_t count) {
+    count -= static_cast<std::uint64_t>(buffer.end - buffer.next);
+    buffer.next = buffer.end;
+    if (buffer.servedElsewhere) {
+        buffer.passedOver += count;
+        return;
+    }
+    while (count > 0) {
+        DrawBlock(buffer);
+        const std::uint64_t taken = count < blockSize_ ? count : blockSize_;
+        buffer.next = buffer.values + taken;
+        count -= taken;
+    }
 }

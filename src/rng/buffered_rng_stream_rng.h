@@ -41,6 +41,16 @@ class BufferedRngStreamRNG final : public RNG_Strategy {
     void incrementSubstreams() override;
     std::vector<double> getRNGStateFingerprint() override;
 
+    // Serves `count` values drawn elsewhere next on stream `which`, in place of
+    // anything buffered: the first values of a stream whose state after them is
+    // resume[0], resume[stride], ..., resume[5 * stride] (below 2^32). Draws past
+    // them continue from that state; values passed over past them (UniformReader's
+    // Skip) are drawn only when a later draw of the stream needs what follows.
+    // Values and state stay the caller's and must outlive their serving. While
+    // a stream is served this way its fingerprint part is not kept up to date.
+    void ServeNext(NamedStream which, const double* values, std::uint64_t count,
+                   const std::uint64_t* resume, std::ptrdiff_t stride);
+
   private:
     // Takes a stream's values from its block without a call per value.
     friend class UniformReader;
@@ -52,6 +62,13 @@ class BufferedRngStreamRNG final : public RNG_Strategy {
         const double* end = nullptr;
         double* values = nullptr;     // inside the strategy's block storage
         RngStream* source = nullptr;  // belongs to the wrapped strategy
+        // Set by ServeNext: where the source must stand before its next
+        // refill (null once it does), and the values past the served ones that
+        // were passed over without being drawn yet.
+        const std::uint64_t* resume = nullptr;
+        std::ptrdiff_t resumeStride = 0;
+        std::uint64_t passedOver = 0;
+        bool servedElsewhere = false;
     };
 
     // A draw is a pointer comparison, a read and an increment.
@@ -61,6 +78,10 @@ class BufferedRngStreamRNG final : public RNG_Strategy {
     }
     // Kept out of line so the draws need no stack frame.
     [[gnu::noinline]] double Refill(StreamBuffer& buffer);
+    // Takes `count` values, more than the block holds from `next` on.
+    void PassOver(StreamBuffer& buffer, std::uint64_t count);
+    // Draws the next block of the buffer's stream into its values.
+    void DrawBlock(StreamBuffer& buffer);
     void AttachEmptyBuffers();
 
     RngStreamRNG* wrapped_;

@@ -63,6 +63,28 @@ void MatPowModM(const Matrix& A, Matrix& B, double m, std::int64_t n) {
     }
 }
 
+namespace {
+
+LaneJump PowersOf(const Matrix& A1, const Matrix& A2, std::uint64_t n) {
+    Matrix J1, J2;
+    MatPowModM(A1, J1, m1, static_cast<std::int64_t>(n));
+    MatPowModM(A2, J2, m2, static_cast<std::int64_t>(n));
+    LaneJump jump;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            jump.a1[i][j] = static_cast<std::uint64_t>(J1[i][j]);
+            jump.a2[i][j] = static_cast<std::uint64_t>(J2[i][j]);
+        }
+    }
+    return jump;
+}
+
+}  // namespace
+
+LaneJump StepJump(std::uint64_t n) { return PowersOf(A1p0, A2p0, n); }
+
+LaneJump SubstreamJump(std::uint64_t n) { return PowersOf(A1p76, A2p76, n); }
+
 void JumpSubstreams(double state[6], std::uint64_t n) {
     Matrix J1, J2;
     MatPowModM(A1p76, J1, m1, static_cast<std::int64_t>(n));

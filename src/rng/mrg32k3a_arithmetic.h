@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "rng/mrg32k3a_lanes.h"
+
 namespace mrg32k3a {
 
 inline constexpr double m1 = 4294967087.0;
@@ -70,6 +72,11 @@ void MatPowModM(const Matrix& A, Matrix& B, double m, std::int64_t n);
 // repeated squaring: the same state as n single substream jumps, at a cost
 // that grows with log n. n must be below 2^63.
 void JumpSubstreams(double state[6], std::uint64_t n);
+
+// The jump of n steps, and the jump of n substreams (2^76 n steps), as lane
+// kernels take them. n must be below 2^63.
+LaneJump StepJump(std::uint64_t n);
+LaneJump SubstreamJump(std::uint64_t n);
 
 }  // namespace mrg32k3a
 

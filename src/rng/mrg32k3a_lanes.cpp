@@ -1,4 +1,4 @@
-// Which block-refill kernels run here, and the call of the chosen one.
+// Which lane kernels run here, and the calls of the chosen one.
 #include "rng/mrg32k3a_lanes.h"
 
 namespace mrg32k3a {
@@ -66,6 +66,22 @@ void FillLanes(LaneKernel kernel, LaneStates& states, std::uint64_t length, doub
 #endif
         default:
             FillLanesPortable(states, length, out);
+            return;
+    }
+}
+
+void JumpLanes(LaneKernel kernel, const LaneJump& jump, LaneStates& states) {
+    switch (kernel) {
+#if defined(VELMORA_X86_LANE_KERNELS)
+        case LaneKernel::Avx2:
+            JumpLanesAvx2(jump, states);
+            return;
+        case LaneKernel::Avx512:
+            JumpLanesAvx512(jump, states);
+            return;
+#endif
+        default:
+            JumpLanesPortable(jump, states);
             return;
     }
 }

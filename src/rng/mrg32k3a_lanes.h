@@ -1,7 +1,9 @@
-// Block refills in side-by-side lanes: kLanes runs of one MRG32k3a stream, each
-// starting at a jumped-ahead state, advanced together by a kernel for the
-// processor's widest vector instructions. Every kernel computes exactly the
-// integer arithmetic of mrg32k3a_lane_step.h, so all give the same numbers.
+// Block refills in side-by-side lanes: kLanes runs of MRG32k3a streams (parts
+// of one stream, each starting at a jumped-ahead state, or streams of their
+// own), advanced together by a kernel for the processor's widest vector
+// instructions, and the jumps of all lanes at once. Every kernel computes
+// exactly the integer arithmetic of mrg32k3a_lane_step.h and
+// mrg32k3a_lane_jump.h, so all give the same numbers.
 //
 // One build carries every kernel its compiler can target; the kernel is chosen
 // at run time from what the processor supports, and the portable one runs
@@ -28,6 +30,13 @@ inline constexpr std::uint64_t kLaneTile = 8;
 // Element i (x0, x1, x2, y0, y1, y2) of lane j at [i][j].
 using LaneStates = std::uint64_t[6][kLanes];
 
+// A distance of steps as the one-step matrices of both components raised to
+// it, modulo their moduli (entries below 2^32).
+struct LaneJump {
+    std::uint64_t a1[3][3];
+    std::uint64_t a2[3][3];
+};
+
 enum class LaneKernel { Portable, Avx2, Avx512 };
 
 // Every kernel, for tests and benchmarks that try them all.
@@ -48,11 +57,17 @@ LaneKernel FastestLaneKernel();
 // kernel must run here.
 void FillLanes(LaneKernel kernel, LaneStates& states, std::uint64_t length, double* out);
 
+// Every lane's state moved on by `jump`, exactly. The kernel must run here.
+void JumpLanes(LaneKernel kernel, const LaneJump& jump, LaneStates& states);
+
 // The kernels, one per source file.
 void FillLanesPortable(LaneStates& states, std::uint64_t length, double* out);
+void JumpLanesPortable(const LaneJump& jump, LaneStates& states);
 #if defined(VELMORA_X86_LANE_KERNELS)
 void FillLanesAvx2(LaneStates& states, std::uint64_t length, double* out);
+void JumpLanesAvx2(const LaneJump& jump, LaneStates& states);
 void FillLanesAvx512(LaneStates& states, std::uint64_t length, double* out);
+void JumpLanesAvx512(const LaneJump& jump, LaneStates& states);
 #endif
 
 }  // namespace mrg32k3a

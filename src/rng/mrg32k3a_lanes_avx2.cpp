@@ -20,6 +20,7 @@
 #endif
 
 #include "rng/mrg32k3a_lane_fill.h"
+#include "rng/mrg32k3a_lane_jump.h"
 
 namespace mrg32k3a {
 namespace {
@@ -75,6 +76,10 @@ struct Avx2Lanes {
 
 void FillLanesAvx2(LaneStates& states, std::uint64_t length, double* out) {
     FillLaneGroups<Avx2Lanes, 4>(states, length, out);
+}
+
+void JumpLanesAvx2(const LaneJump& jump, LaneStates& states) {
+    JumpLaneGroups<Avx2Lanes>(jump, states);
 }
 
 }  // namespace mrg32k3a

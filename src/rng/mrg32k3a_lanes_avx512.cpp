@@ -21,6 +21,7 @@
 #endif
 
 #include "rng/mrg32k3a_lane_fill.h"
+#include "rng/mrg32k3a_lane_jump.h"
 
 namespace mrg32k3a {
 namespace {
@@ -82,6 +83,10 @@ struct Avx512Lanes {
 
 void FillLanesAvx512(LaneStates& states, std::uint64_t length, double* out) {
     FillLaneGroups<Avx512Lanes, 4>(states, length, out);
+}
+
+void JumpLanesAvx512(const LaneJump& jump, LaneStates& states) {
+    JumpLaneGroups<Avx512Lanes>(jump, states);
 }
 
 }  // namespace mrg32k3a

@@ -16,7 +16,19 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "rng/mrg32k3a_lane_jump.h"
 #include "rng/mrg32k3a_lanes.h"
+#include "rng/mrg32k3a_scalar_lane.h"
+
+namespace mrg32k3a {
+
+// The jumps need 64-bit products of 32-bit values, which the vectors of doubles
+// do not hold: they take the integer arithmetic lane by lane.
+void JumpLanesPortable(const LaneJump& jump, LaneStates& states) {
+    JumpLaneGroups<ScalarLane>(jump, states);
+}
+
+}  // namespace mrg32k3a
 
 #if FLT_EVAL_METHOD == 0
 
@@ -89,7 +101,6 @@ void FillLanesPortable(LaneStates& states, std::uint64_t length, double* out) {
 #else
 
 #include "rng/mrg32k3a_lane_fill.h"
-#include "rng/mrg32k3a_scalar_lane.h"
 
 namespace mrg32k3a {
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "rng/mrg32k3a_arithmetic.h"
+#include "rng/mrg32k3a_lane_jump.h"
 #include "rng/mrg32k3a_lane_step.h"
 
 namespace mrg32k3a {
@@ -59,22 +60,16 @@ inline double StepState(double state[6]) {
     return u;
 }
 
-// v modulo m (m1 or m2) for any 64-bit v: three folds leave less than 2 m.
+// v modulo m (m1 or m2) for any 64-bit v.
 inline std::uint64_t ReduceModulo(std::uint64_t v, std::uint64_t m) {
-    for (int i = 0; i < 3; ++i) v = FoldHighHalf<ScalarLane>(v, m);
-    return ScalarLane::SubtractIfAtLeast(v, m);
+    return Reduce<ScalarLane>(v, m);
 }
 
 // v = A s modulo m, exactly, for entries and values below 2^32 (v may be s).
-// Each product is folded once (below 2^47), so the sum of a row fits 64 bits.
 inline void JumpComponent(const std::uint64_t (&A)[3][3], const std::uint64_t s[3],
                           std::uint64_t v[3], std::uint64_t m) {
-    std::uint64_t x[3];
-    for (int i = 0; i < 3; ++i) {
-        std::uint64_t sum = 0;
-        for (int j = 0; j < 3; ++j) sum += FoldHighHalf<ScalarLane>(A[i][j] * s[j], m);
-        x[i] = ReduceModulo(sum, m);
-    }
+    std::uint64_t x[3] = {s[0], s[1], s[2]};
+    JumpState<ScalarLane>(A, x, m);
     for (int i = 0; i < 3; ++i) v[i] = x[i];
 }
 

@@ -100,6 +100,10 @@ void RngStream::AdvanceState(std::int32_t e, std::int32_t c) {
     MatVecModM(C2, &Cg[3], &Cg[3], m2);
 }
 
+void RngStream::SetState(const std::uint32_t state[6]) {
+    for (int i = 0; i < 6; ++i) Cg[i] = state[i];
+}
+
 void RngStream::GetState(std::uint32_t seed[6]) const {
     for (int i = 0; i < 6; ++i) seed[i] = static_cast<std::uint32_t>(Cg[i]);
 }
@@ -126,26 +130,14 @@ int RngStream::RandInt(int low, int high) {
 }
 
 RngStream::BlockPlan::BlockPlan(std::uint64_t count, LaneKernel kernel)
-    : count_(count),
-      laneLength_(count / kLanes / kLaneTile * kLaneTile),
-      kernel_(kernel),
-      laneJump1_(),
-      laneJump2_() {
+    : count_(count), laneLength_(count / kLanes / kLaneTile * kLaneTile), kernel_(kernel) {
     if (!LaneKernelRuns(kernel)) {
         throw std::invalid_argument(std::string("RngStream::BlockPlan: the ") +
                                     LaneKernelName(kernel) +
                                     " kernel does not run on this processor");
     }
     if (laneLength_ < kMinLaneLength) laneLength_ = 0;
-    Matrix jump1, jump2;
-    MatPowModM(A1p0, jump1, m1, static_cast<std::int64_t>(laneLength_));
-    MatPowModM(A2p0, jump2, m2, static_cast<std::int64_t>(laneLength_));
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            laneJump1_[i][j] = static_cast<std::uint64_t>(jump1[i][j]);
-            laneJump2_[i][j] = static_cast<std::uint64_t>(jump2[i][j]);
-        }
-    }
+    laneJump_ = StepJump(laneLength_);
 }
 
 // Each run starts at the state reached by jumping over the runs before it. The
@@ -166,8 +158,8 @@ void RngStream::RandU01Block(double* out, const BlockPlan& plan) {
         for (int j = 1; j < kLanes; ++j) {
             std::uint64_t previous[6], next[6];
             for (int i = 0; i < 6; ++i) previous[i] = lanes[i][j - 1];
-            JumpComponent(plan.laneJump1_, previous, next, kM1);
-            JumpComponent(plan.laneJump2_, previous + 3, next + 3, kM2);
+            JumpComponent(plan.laneJump_.a1, previous, next, kM1);
+            JumpComponent(plan.laneJump_.a2, previous + 3, next + 3, kM2);
             for (int i = 0; i < 6; ++i) lanes[i][j] = next[i];
         }
         FillLanes(plan.kernel_, lanes, length, out);

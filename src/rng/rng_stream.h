@@ -33,6 +33,8 @@ class RngStream {
 
     // Moves the current state (only) by 2^e + c steps (-2^-e + c for e < 0).
     void AdvanceState(std::int32_t e, std::int32_t c);
+    // Moves the current state (only) to `state`, unchecked.
+    void SetState(const std::uint32_t state[6]);
     void GetState(std::uint32_t seed[6]) const;
     void WriteState() const;
     void WriteStateFull() const;
@@ -58,8 +60,7 @@ class RngStream {
         std::uint64_t count_;
         std::uint64_t laneLength_;  // 0: draw the block one value after another
         mrg32k3a::LaneKernel kernel_;
-        std::uint64_t laneJump1_[3][3];  // one-step matrices to the power laneLength_
-        std::uint64_t laneJump2_[3][3];
+        mrg32k3a::LaneJump laneJump_;  // laneLength_ steps
     };
 
     // Fills out[0..plan.count()) with what that many calls of RandU01() would

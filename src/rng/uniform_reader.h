@@ -9,6 +9,7 @@
 #ifndef VELMORA_RNG_UNIFORM_READER_H
 #define VELMORA_RNG_UNIFORM_READER_H
 
+#include <cstdint>
 #include <typeinfo>
 
 #include "rng/buffered_rng_stream_rng.h"
@@ -49,13 +50,16 @@ class UniformReader {
     // Takes `count` values that Peek has shown.
     void Take(int count) { next_ += count; }
 
-    // Takes `count` values and discards them.
+    // Takes `count` values and discards them (a strategy may leave them undrawn
+    // until a later draw needs what follows).
     void Skip(int count) {
         if (end_ - next_ >= count) {
             next_ += count;
             return;
         }
-        for (int i = 0; i < count; ++i) Next();
+        const Refilled r = PassOverOutOfBlock(strategy_, buffer_, draw_, next_, count);
+        next_ = r.next;
+        end_ = r.end;
     }
 
   private:
@@ -93,6 +97,20 @@ class UniformReader {
         buffer->next = next;
         const double value = static_cast<BufferedRngStreamRNG*>(strategy)->Refill(*buffer);
         return {value, buffer->next, buffer->end};
+    }
+
+    // `count` values, more than are at hand, taken and discarded.
+    [[gnu::noinline]] static Refilled PassOverOutOfBlock(RNG_Strategy* strategy,
+                                                         BufferedRngStreamRNG::StreamBuffer* buffer,
+                                                         Draw draw, const double* next, int count) {
+        if (buffer == nullptr) {
+            for (int i = 0; i < count; ++i) (strategy->*draw)();
+            return {0.0, next, next};
+        }
+        buffer->next = next;
+        static_cast<BufferedRngStreamRNG*>(strategy)->PassOver(*buffer,
+                                                               static_cast<std::uint64_t>(count));
+        return {0.0, buffer->next, buffer->end};
     }
 
     RNG_Strategy* strategy_;
