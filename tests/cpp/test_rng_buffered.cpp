@@ -9,6 +9,7 @@
 
 #include "rng/buffered_rng_stream_rng.h"
 #include "rng/rng_stream_rng.h"
+#include "rng/uniform_reader.h"
 
 namespace {
 
@@ -74,6 +75,25 @@ TEST(BufferedRngStreamRNGTest, SameNumbersAsUnbufferedUnderRandomInterleavings) 
                 ASSERT_EQ(Draw(buffered, stream), Draw(*plain, stream))
                     << "draw " << i << " on stream " << stream;
             }
+        }
+    }
+}
+
+// A reader's skips past the values at hand take the same values as draws,
+// through as many refills as they span.
+TEST(BufferedRngStreamRNGTest, ReaderSkipsTakeWhatDrawsWouldAcrossRefills) {
+    for (const std::uint64_t blockSize : {1u, 7u, 10000u}) {
+        SCOPED_TRACE(blockSize);
+        auto plain = Seeded(kSeed);
+        BufferedRngStreamRNG buffered(Seeded(kSeed).release(), blockSize, true);
+        for (const int skip : {3, 20, 9999, 10001, 1}) {
+            for (int i = 0; i < skip; ++i) plain->getCessationRand();
+            {
+                UniformReader reader(buffered, kCessationStream);
+                reader.Skip(skip);
+                ASSERT_EQ(reader.Next(), plain->getCessationRand()) << skip;
+            }
+            ASSERT_EQ(buffered.getCessationRand(), plain->getCessationRand()) << skip;
         }
     }
 }

@@ -272,6 +272,58 @@ TEST(Mrg32k3aLaneTest, BlocksOnEveryKernelEqualTheReferenceAcrossBoundariesAndJu
     }
 }
 
+// Every kernel jumps all lanes as the double matrix products move each state:
+// by the jumps the engine takes and by random matrices, from edge states (the
+// largest unreduced values among them) and random ones.
+TEST(Mrg32k3aLaneTest, EveryKernelJumpsEveryLaneAsTheDoubleMatrixProducts) {
+    std::mt19937_64 random(16180);
+    std::vector<LaneJump> jumps = {StepJump(0),      StepJump(1),        StepJump(312),
+                                   SubstreamJump(1), SubstreamJump(128), SubstreamJump(1000003)};
+    for (int i = 0; i < 4; ++i) {
+        LaneJump jump;
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                jump.a1[r][c] = random() % kM1;
+                jump.a2[r][c] = i == 0 ? kM2 - 1 : random() % kM2;
+            }
+        }
+        jumps.push_back(jump);
+    }
+    std::vector<State> starts = EdgeStates();
+    while (starts.size() < static_cast<std::size_t>(3 * kLanes)) {
+        starts.push_back(RandomState(random));
+    }
+    for (LaneKernel kernel : KernelsThatRun()) {
+        SCOPED_TRACE(LaneKernelName(kernel));
+        for (std::size_t first = 0; first + kLanes <= starts.size(); first += kLanes) {
+            for (std::size_t t = 0; t < jumps.size(); ++t) {
+                const LaneJump& jump = jumps[t];
+                LaneStates lanes;
+                for (int j = 0; j < kLanes; ++j)
+                    for (int i = 0; i < 6; ++i) lanes[i][j] = starts[first + j][i];
+                JumpLanes(kernel, jump, lanes);
+                Matrix a1, a2;
+                for (int r = 0; r < 3; ++r) {
+                    for (int c = 0; c < 3; ++c) {
+                        a1[r][c] = static_cast<double>(jump.a1[r][c]);
+                        a2[r][c] = static_cast<double>(jump.a2[r][c]);
+                    }
+                }
+                for (int j = 0; j < kLanes; ++j) {
+                    double s[6];
+                    for (int i = 0; i < 6; ++i) s[i] = static_cast<double>(starts[first + j][i]);
+                    MatVecModM(a1, s, s, m1);
+                    MatVecModM(a2, s + 3, s + 3, m2);
+                    for (int i = 0; i < 6; ++i) {
+                        ASSERT_EQ(static_cast<double>(lanes[i][j]), s[i])
+                            << "jump " << t << ", lane " << first + j << ", value " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The buffered strategy on every kernel hands out the reference numbers of
 // its four substreams, through many refills.
 TEST(Mrg32k3aLaneTest, BufferedStrategyOnEveryKernelEqualsTheReference) {

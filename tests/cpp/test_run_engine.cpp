@@ -180,6 +180,81 @@ TEST(RunEngineThreads, HistoriesDependOnThePlanNotOnTheThreads) {
     }
 }
 
+// Hands what segments make straight to the sink, and never stops.
+class DeliveringContext final : public SegmentContext {
+  public:
+    explicit DeliveringContext(RunSink& sink) : sink_(sink) {}
+    void Hand(std::unique_ptr<StagedPiece> piece) override {
+        if (piece) sink_.Deliver(std::move(piece));
+    }
+    bool Done(std::int64_t) override { return true; }
+
+  private:
+    RunSink& sink_;
+};
+
+// Persons first .. first + count - 1 of the persons, each alone in a segment of
+// their own run by hand: its strategy built on the seed and moved on by the
+// segment's jump (person k, k substream steps), blocks of 10000 drawn.
+Results SegmentByHand(const SharedTables& tables, const Persons& persons, std::int64_t first,
+                      std::int64_t count, CpdFormat format) {
+    Results r;
+    r.initiation.assign(count, -1);
+    r.cessation.assign(count, -1);
+    r.death.assign(count, -1);
+    r.texts.assign(count, "");
+    TextStore store(r.texts);
+    HistoryColumnsSink sink(AgeColumns{r.initiation.data(), r.cessation.data(), r.death.data()},
+                            format, &store);
+    DeliveringContext context(sink);
+    const RunInputs inputs = Inputs(tables, persons, first);
+    for (std::int64_t row = 0; row < count; ++row) {
+        const std::unique_ptr<SegmentOutput> output = sink.Open(first + row, row, 1);
+        if (SimulateRows(inputs, 1, sink.WantsCpdByAge(), static_cast<std::uint64_t>(first + row),
+                         row, 1, *output, context)) {
+            context.Hand(output->Finish());
+        }
+    }
+    for (const auto& batch : sink.RunsInOrder()) {
+        r.runs.insert(r.runs.end(), batch->runs.begin(), batch->runs.end());
+    }
+    return r;
+}
+
+// A plan whose every segment holds one person at most runs person by person,
+// in blocks and batches of persons: the histories of each person run alone in
+// a segment of their own, whole plans and parts of them, over block and batch
+// boundaries, in every CPD format, on any number of threads.
+TEST(RunEngineThreads, OneSubstreamPerPersonEqualsEachPersonInASegmentOfTheirOwn) {
+    const SharedTables tables = FixtureTables();
+    const std::int64_t n = 4133;  // a block of 4096 persons and a short one
+    const Persons persons(static_cast<int>(n));
+    const CpdFormat formats[] = {CpdFormat::None, CpdFormat::Sparse, CpdFormat::Legacy,
+                                 CpdFormat::Runs};
+    for (const CpdFormat format : formats) {
+        SCOPED_TRACE(CpdFormatName(format));
+        const Results expected = SegmentByHand(tables, persons, 0, n, format);
+        const RunPlan plans[] = {RunPlan(n, n, SubstreamRule::OffsetOverCount),
+                                 RunPlan(n, n + 5, SubstreamRule::SegmentNumber)};
+        for (const RunPlan& plan : plans) {
+            for (const int threads : {1, 3, 8}) {
+                EXPECT_TRUE(RunInMemory(plan, Inputs(tables, persons), format, threads) == expected)
+                    << plan.Segments() << " segments, " << threads << " threads";
+            }
+        }
+        struct Part {
+            std::int64_t first, count;
+        };
+        // Parts from any person: their blocks start at their own first row.
+        for (const Part p : {Part{4090, 40}, Part{33, 4096 + 3}, Part{4132, 1}, Part{7, 2}}) {
+            const RunPlan part = plans[0].Part(p.first, p.count);
+            EXPECT_TRUE(RunInMemory(part, Inputs(tables, persons, p.first), format, 3) ==
+                        SegmentByHand(tables, persons, p.first, p.count, format))
+                << "persons " << p.first << " + " << p.count;
+        }
+    }
+}
+
 TEST(RunEngineThreads, APartOfAPlanGivesThoseSegmentsOfTheWholeRun) {
     const SharedTables tables = FixtureTables();
     const Persons persons(50);
