@@ -1,25 +1,41 @@
 # Paired runs: a base and a scenario object run on the same persons with the
-# same seeds and segments, summarised by calendar year into the differences a
-# policy makes: smokers, prevalence, deaths averted and life-years gained.
+# same seeds, every person on substreams of their own, counted by calendar year
+# while they run into the differences a policy makes: smokers, prevalence,
+# deaths averted and life-years gained; weighted, scaled to a population,
+# discounted, and over replicates with independent seeds, with intervals.
 
 vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
-                        age_groups = NULL, segments = NULL) {
+                        age_groups = NULL, segments = "person", replicates = 1,
+                        population = NULL, discount = NULL, discount_year = NULL,
+                        keep_replicates = FALSE) {
   for (x in list(list(base, "base"), list(scenario, "scenario"))) {
     if (!inherits(x[[1]], "Rcpp_VLMInterface")) {
       stop(x[[2]], " must be a VLMInterface object (new(VLMInterface))", call. = FALSE)
     }
   }
   if (!is.data.frame(persons)) persons <- as.data.frame(persons)
+  # The engine's own message for persons without the person columns.
+  if (!all(c("race", "sex", "birth_cohort") %in% names(persons))) {
+    check_population_persons(base, persons)
+  }
+  objects <- list(base, scenario)
   # Every person column is known here, so only the names are checked.
   group <- .vlm_check_group(group, data.frame(race = 0L, sex = 0L, birth_cohort = 0L))
   windows <- .vlm_age_windows(age_groups)
-  segments <- .vlm_compare_segments(list(base, scenario), segments, nrow(persons))
+  segments <- .vlm_compare_segments(objects, segments, nrow(persons))
+  replicates <- .vlm_replicate_count(objects, replicates)
+  weights <- .vlm_person_weights(persons)
+  scale <- .vlm_count_scale(weights, population, nrow(persons))
+  discount <- .vlm_discount_rate(discount)
+  if (!is.logical(keep_replicates) || length(keep_replicates) != 1L || is.na(keep_replicates)) {
+    stop("keep_replicates must be TRUE or FALSE", call. = FALSE)
+  }
   if (!identical(base$rng_strategy, scenario$rng_strategy) ||
       !identical(base$get_current_seeds(), scenario$get_current_seeds())) {
     message("base and scenario draw from different random streams (strategy or seeds): ",
             "their difference carries the noise of two independent runs")
   }
-  if (is.null(years) && "birth_cohort" %in% names(persons) && nrow(persons) > 0L) {
+  if (is.null(years) && nrow(persons) > 0L) {
     cohorts <- suppressWarnings(as.integer(persons$birth_cohort))
     if (!anyNA(cohorts)) {
       years <- seq(min(cohorts), min(max(cohorts) + 99L, .vlm_cutoff_year))
@@ -28,25 +44,38 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
   if (!is.null(years)) years <- .vlm_compare_years(years)
   # Cumulative columns add every year from the first year shown on.
   grid <- if (length(years) > 0L) seq(min(years), max(years)) else integer()
+  discount_year <- .vlm_discount_year(discount, discount_year, years)
 
-  counts <- lapply(list(base, scenario), function(vlm) {
-    .vlm_paired_counts(vlm, persons, segments, grid, group, windows)
+  counting <- .vlm_counting(persons, grid, group, windows, weights, scale)
+  frames <- lapply(seq_len(replicates), function(r) {
+    counts <- lapply(objects, function(vlm) {
+      .vlm_paired_counts(.vlm_replicate_engine(vlm, r), persons, segments, counting)
+    })
+    .vlm_compare_frame(counts[[1]], counts[[2]], years, discount, discount_year)
   })
-  out <- .vlm_compare_frame(counts[[1]], counts[[2]], years)
-  structure(out, class = c("vlm_compare", "data.frame"), segments = segments,
-            population = .vlm_persons_population(persons),
-            runs = .vlm_run_labels(base, scenario))
+  out <- if (replicates == 1L) frames[[1]] else .vlm_replicate_intervals(frames)
+  out <- structure(out, class = c("vlm_compare", "data.frame"), segments = segments,
+                   population = .vlm_persons_population(persons),
+                   runs = .vlm_run_labels(base, scenario), replicates = replicates,
+                   scaled = scale$scaled, weighted = !is.null(weights),
+                   discount = if (!is.null(discount)) c(rate = discount, year = discount_year))
+  if (keep_replicates) attr(out, "replicate_values") <- .vlm_stack_replicates(frames)
+  out
 }
 
-# The segment count both runs use: `segments`, else one per person, so that
-# every person draws from substreams of their own. The Mersenne Twister
-# strategy has one segment only.
+# ---- Arguments ----
+
+# The segment count both runs use: one per person ("person" or NULL), so that
+# every person draws from substreams of their own, or the number given. The
+# Mersenne Twister strategy has one segment only.
 .vlm_compare_segments <- function(objects, segments, n) {
   twister <- any(vapply(objects, function(vlm) vlm$rng_strategy == "MersenneTwister", TRUE))
-  if (is.null(segments)) return(if (twister) 1L else as.integer(max(1L, n)))
+  if (is.null(segments) || identical(segments, "person")) {
+    return(if (twister) 1L else as.integer(max(1L, n)))
+  }
   if (!is.numeric(segments) || length(segments) != 1L || is.na(segments) ||
       segments != round(segments) || segments < 1 || segments > .Machine$integer.max) {
-    stop("segments must be NULL or one whole number, 1 or above", call. = FALSE)
+    stop("segments must be NULL or one whole number, 1 or above, or \"person\"", call. = FALSE)
   }
   if (twister && segments > 1) {
     stop("MersenneTwister RNG cannot maintain IID properties with multiple segments. ",
@@ -54,6 +83,76 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
          call. = FALSE)
   }
   as.integer(segments)
+}
+
+# Replicate r draws from the objects' seeds moved r - 1 whole streams on
+# (2^127 steps each): at most .vlm_most_replicates, the jumps' limit.
+.vlm_most_replicates <- 4096L
+
+.vlm_replicate_count <- function(objects, replicates) {
+  replicates <- .vlm_whole_value(replicates, "replicates", 1, .vlm_most_replicates)
+  twister <- any(vapply(objects, function(vlm) vlm$rng_strategy == "MersenneTwister", TRUE))
+  if (replicates > 1L && twister) {
+    stop("replicates need the RngStream strategy: Mersenne Twister seeds cannot be moved on ",
+         "to independent streams", call. = FALSE)
+  }
+  replicates
+}
+
+# The engine of replicate r: the object itself, or a copy whose seed is the
+# object's moved r - 1 streams on, as RngStream's next streams start.
+.vlm_replicate_engine <- function(vlm, r) {
+  if (r == 1L) return(vlm)
+  config <- vlm$getConfig()
+  config$seeds <- vlm_advance_seed(as.numeric(vlm$get_current_seeds()), (r - 1) * 2^49)
+  methods::new(VLMInterface, config)
+}
+
+# The persons' weights (a `weight` column), or NULL.
+.vlm_person_weights <- function(persons) {
+  if (!("weight" %in% names(persons))) return(NULL)
+  w <- persons$weight
+  if (!is.numeric(w) || anyNA(w) || any(!is.finite(w) | w < 0)) {
+    stop("persons$weight must be finite numbers, 0 or above: each person stands for that ",
+         "many people", call. = FALSE)
+  }
+  as.numeric(w)
+}
+
+# How counts are scaled: the unit of the weights (for exact sums), the factor
+# that takes the weighted persons to `population` (1 without it), and the
+# population they are scaled to (NULL).
+.vlm_count_scale <- function(weights, population, n) {
+  exact <- if (is.null(weights)) list(unit = 0L, total = n) else weight_scale(weights)
+  if (is.null(population)) return(list(unit = exact$unit, factor = 1, scaled = NULL))
+  if (!is.numeric(population) || length(population) != 1L || !is.finite(population) ||
+      population <= 0) {
+    stop("population must be NULL or one positive number: the people the persons stand for",
+         call. = FALSE)
+  }
+  if (exact$total == 0) {
+    stop("population needs persons to scale: ",
+         if (is.null(weights)) "there are none" else "their weights add up to 0", call. = FALSE)
+  }
+  list(unit = exact$unit, factor = population / exact$total, scaled = population)
+}
+
+.vlm_discount_rate <- function(discount) {
+  if (is.null(discount)) return(NULL)
+  if (!is.numeric(discount) || length(discount) != 1L || !is.finite(discount) || discount < 0) {
+    stop("discount must be NULL or one rate, 0 or above (0.03 for 3% a year)", call. = FALSE)
+  }
+  as.numeric(discount)
+}
+
+# The year whose life-years count in full: the one given, else the first shown.
+.vlm_discount_year <- function(discount, discount_year, years) {
+  if (is.null(discount)) {
+    if (!is.null(discount_year)) stop("discount_year needs a discount rate", call. = FALSE)
+    return(NULL)
+  }
+  if (is.null(discount_year)) return(if (length(years) > 0L) min(years) else NA_integer_)
+  .vlm_whole_value(discount_year, "discount_year", 0, .vlm_cutoff_year)
 }
 
 # Calendar years to show: whole numbers up to the last simulated year (the
@@ -81,113 +180,129 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
   lapply(seq_along(lows), function(i) list(label = labels[i], low = lows[i], high = highs[i]))
 }
 
-# Counts of one run of `vlm` with the comparison's segments, no cigarettes per
-# day and the object's other settings. With a future plan of several workers
-# the segments run as vlm_run_future() runs them, a chunk of consecutive
-# segments in one engine run per job, and each chunk is counted where it ran;
-# otherwise they run here on the engine's threads. The histories are those of
-# runSimFromDataFrame() with the same segments either way.
-.vlm_paired_counts <- function(vlm, persons, segments, grid, group, windows) {
-  # A run leaves out the person columns that are the same for everybody.
-  constants <- lapply(persons[intersect(c("race", "sex", "birth_cohort"), names(persons))],
-                      `[`, 1L)
-  count <- .vlm_counter(constants, grid, group, windows)
-  if (future::nbrOfWorkers() > 1) {
-    config <- vlm$getConfig()
-    config$number_of_segments <- segments
-    config$num_threads <- 1L
-    config$output_file <- ""
-    engine <- methods::new(VLMInterface, config)
-    engine$cpd_format <- "none"
-    return(.vlm_future_population(engine, persons, segments, summarise = count,
-                                  combine = .vlm_add_counts, attach_run_info = FALSE,
-                                  original_config = NULL, each_segment = FALSE))
+# ---- Counting ----
+
+# What the engine counts, and the rows its counts become: a group per distinct
+# combination of the group columns (in the order of their values), each split
+# by age window and calendar year of `grid`.
+.vlm_counting <- function(persons, grid, group, windows, weights, scale) {
+  groups <- .vlm_group_ids(persons, group)
+  highs <- vapply(windows, function(w) if (is.finite(w$high)) w$high else NA_real_, 0)
+  highs[is.na(highs)] <- .Machine$integer.max
+  layout <- list(first_year = if (length(grid) > 0L) as.integer(grid[1]) else 0L,
+                 years = length(grid),
+                 lows = as.integer(vapply(windows, `[[`, 0, "low")), highs = as.integer(highs),
+                 groups = nrow(groups$values), group = groups$ids, weights = weights,
+                 unit = as.integer(scale$unit))
+  labels <- vapply(windows, `[[`, "", "label")
+  cells <- length(grid) * length(windows)
+  keys <- groups$values[rep(seq_len(nrow(groups$values)), each = cells), , drop = FALSE]
+  rownames(keys) <- NULL
+  if (!is.na(labels[1])) {
+    keys$age_group <- factor(rep(rep(labels, each = length(grid)), nrow(groups$values)), labels)
   }
-  run <- simulate_segments(vlm, persons, segments, NA_real_, NA_real_, NA_real_,
-                           .vlm_thread_count(NULL), "none")
-  codes <- lapply(persons[c("race", "sex", "birth_cohort")], as.integer)
-  varying <- codes[!vapply(codes, .vlm_all_equal, logical(1))]
-  count(.vlm_histories_frame(varying, list(run[.vlm_history_columns[1:3]])))
+  keys$year <- rep(grid, length(windows) * nrow(groups$values))
+  list(layout = layout, keys = keys, factor = scale$factor,
+       whole = is.null(weights) && is.null(scale$scaled))
 }
 
-# The counting of a run's (or a segment's) histories. Its environment holds
-# only what it needs, as it travels to future workers.
-.vlm_counter <- function(constants, grid, group, windows) {
-  force(constants)
-  force(grid)
-  force(group)
-  force(windows)
-  function(histories) {
-    given <- constants
-    given[intersect(names(given), names(histories))] <- list(NULL)
-    res <- .vlm_results(histories, race = given$race, sex = given$sex,
-                        birth_cohort = given$birth_cohort)
-    .vlm_year_counts(res, grid, group, windows)
+# Each person's group (0 to groups - 1, NULL for one group) and the values of
+# the group columns of each group, in the order of the values.
+.vlm_group_ids <- function(persons, group) {
+  if (length(group) == 0L || nrow(persons) == 0L) {
+    return(list(ids = NULL, values = data.frame(row.names = 1L)[, FALSE, drop = FALSE]))
   }
+  columns <- lapply(persons[group], as.integer)
+  key <- 0
+  for (v in columns) key <- key * (max(v) - min(v) + 1) + (v - min(v))
+  levels <- sort(unique(key))
+  first <- match(levels, key)
+  values <- as.data.frame(lapply(columns, `[`, first))
+  names(values) <- group
+  list(ids = match(key, levels) - 1L, values = values)
 }
 
-# Counts of the segments of one run added up, in the order the counts of the
-# whole run have: by group values, age group and year.
-.vlm_add_counts <- function(parts) {
-  all <- do.call(rbind, parts)
-  counted <- c("alive", "current", "deaths")
-  keys <- all[setdiff(names(all), counted)]
-  key <- do.call(paste, c(unname(as.list(keys)), sep = "\r"))
-  sums <- rowsum(as.matrix(all[counted]), key, reorder = FALSE)
-  first <- !duplicated(key)
-  out <- keys[first, , drop = FALSE]
-  out[counted] <- sums[key[first], , drop = FALSE]
-  out <- out[do.call(order, unname(as.list(keys[first, , drop = FALSE]))), , drop = FALSE]
-  rownames(out) <- NULL
+# Counts of one run of `vlm` with the comparison's segments, made by the
+# engine while it runs: on a future plan of several workers, a chunk of
+# consecutive segments in one engine run per job (only its counts travel
+# back), otherwise here on the engine's threads. The histories counted are
+# those of runSimFromDataFrame() with the same segments either way.
+.vlm_paired_counts <- function(vlm, persons, segments, counting) {
+  limbs <- if (future::nbrOfWorkers() > 1) {
+    .vlm_future_counts(vlm, persons, segments, counting$layout)
+  } else {
+    count_segments(vlm, persons, segments, NA_real_, NA_real_, NA_real_,
+                   .vlm_thread_count(NULL), counting$layout)$limbs
+  }
+  values <- finish_counts(limbs, counting$layout$unit) * counting$factor
+  if (counting$whole) values <- as.integer(values)
+  years <- counting$layout$years
+  measure <- function(m) {
+    if (length(values) == 0L) return(values)
+    as.vector(array(values, c(years, 3L, length(values) %/% (3L * years)))[, m, ])
+  }
+  out <- counting$keys
+  out$alive <- measure(1L)
+  out$current <- measure(2L)
+  out$deaths <- measure(3L)
   out
 }
 
-# Per group, age group and calendar year of `grid`: persons alive at the end of
-# the year (each lives one life-year in every year from the year of birth to
-# the year before death), current smokers among them, and deaths in the year.
-# Counts of disjoint sets of persons add up.
-.vlm_year_counts <- function(res, grid, group, windows) {
-  spans <- .vlm_state_spans(res)
-  born <- as.numeric(res$birth_cohort)
-  labels <- vapply(windows, `[[`, "", "label")
-  build <- function(rows) {
-    parts <- lapply(windows, function(w) {
-      # The persons in a state [start, end) of ages, within the age window,
-      # counted in the calendar years their ages fall in.
-      count <- function(start, end) {
-        .vlm_count_between(born[rows] + pmax(start, w$low), born[rows] + pmin(end, w$high),
-                           grid)
-      }
-      alive <- count(0, spans$gone[rows])
-      current <- count(spans$init[rows], pmin(spans$cess[rows], spans$gone[rows]))
-      deaths <- count(spans$death[rows], spans$death[rows] + 1)
-      out <- data.frame(age_group = factor(rep(w$label, length(grid)), labels), year = grid,
-                        alive = alive, current = current, deaths = deaths)
-      if (is.na(w$label)) out$age_group <- NULL
-      out
-    })
-    do.call(rbind, parts)
-  }
-  .vlm_bind_groups(.vlm_groups(res, group), build)
+# The counts of a run whose chunks run on the plan's workers: the sum of the
+# chunks' exact counts, limb by limb.
+.vlm_future_counts <- function(vlm, persons, segments, layout) {
+  n <- nrow(persons)
+  config <- vlm$getConfig()
+  config$input_data_folder <- .vlm_absolute_path(config$input_data_folder)
+  codes <- lapply(persons[c("race", "sex", "birth_cohort")], as.integer)
+  jobs <- .vlm_chunk_jobs(n, segments, .vlm_chunk_count(min(segments, n)),
+                          function(offset, count) {
+    rows <- offset + seq_len(count)
+    part <- layout
+    if (!is.null(part$group)) part$group <- part$group[rows]
+    if (!is.null(part$weights)) part$weights <- part$weights[rows]
+    list(persons = .vlm_frame(lapply(codes, `[`, rows), count), layout = part)
+  })
+  limbs <- future.apply::future_lapply(jobs, .vlm_chunk_counter(config, n, segments),
+                                       future.packages = "Velmora", future.seed = FALSE,
+                                       future.chunk.size = 1)
+  Reduce(`+`, limbs)
 }
+
+# What a worker does with a chunk; its environment holds only what it needs.
+.vlm_chunk_counter <- function(config, persons, segments) {
+  force(config)
+  force(persons)
+  force(segments)
+  function(job) {
+    .vlm_segment_guard(job$first, job$last, segments, job$first_row, sum(job$counts), {
+      count_segments(.vlm_quiet_engine(config), job$persons, segments, job$first,
+                     length(job$counts), persons, 1L, job$layout)$limbs
+    })
+  }
+}
+
+# ---- The comparison table ----
 
 # The comparison table of two runs' counts (same rows, same order), limited to
 # the years asked for.
-.vlm_compare_frame <- function(base, scenario, years) {
+.vlm_compare_frame <- function(base, scenario, years, discount, discount_year) {
   counted <- c("alive", "current", "deaths")
   keys <- base[setdiff(names(base), counted)]
   series <- setdiff(names(keys), "year")
   prevalence <- function(x) ifelse(x$alive > 0, x$current / x$alive, NA_real_)
   cumulative <- function(x) {
-    if (length(series) == 0L) return(cumsum(x))
-    key <- interaction(keys[series], drop = TRUE)
-    unsplit(lapply(split(x, key), cumsum), key)
+    if (length(x) == 0L) return(x)
+    key <- if (length(series) == 0L) rep(1L, length(x)) else interaction(keys[series], drop = TRUE)
+    sums <- unsplit(lapply(split(as.numeric(x), key), cumsum), key)
+    if (is.integer(x) && all(abs(sums) <= .Machine$integer.max)) as.integer(sums) else sums
   }
   out <- keys
   out$current_base <- base$current
   out$current_scenario <- scenario$current
   out$prevalence_base <- prevalence(base)
   out$prevalence_scenario <- prevalence(scenario)
+  out$prevalence_difference <- out$prevalence_scenario - out$prevalence_base
   out$deaths_base <- base$deaths
   out$deaths_scenario <- scenario$deaths
   out$deaths_averted <- base$deaths - scenario$deaths
@@ -196,7 +311,55 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
   out$life_years_scenario <- scenario$alive
   out$life_years_gained <- scenario$alive - base$alive
   out$cumulative_life_years_gained <- cumulative(out$life_years_gained)
+  if (!is.null(discount)) {
+    # A life-year t years after the discount year counts (1 + rate)^-t.
+    weight <- (1 + discount)^-(keys$year - discount_year)
+    out$discounted_life_years_gained <- out$life_years_gained * weight
+    out$cumulative_discounted_life_years_gained <- cumulative(out$discounted_life_years_gained)
+  }
   out <- out[out$year %in% years, , drop = FALSE]
   rownames(out) <- NULL
   out
+}
+
+# The differences a policy makes, which replicates give intervals, and the
+# counts of both runs beside them.
+.vlm_difference_columns <- c("prevalence_difference", "deaths_averted",
+                             "cumulative_deaths_averted", "life_years_gained",
+                             "cumulative_life_years_gained", "discounted_life_years_gained",
+                             "cumulative_discounted_life_years_gained")
+.vlm_compare_counts <- c("current_base", "current_scenario", "prevalence_base",
+                         "prevalence_scenario", "deaths_base", "deaths_scenario",
+                         "life_years_base", "life_years_scenario")
+
+# The mean of every count over the replicates and, for every difference, the
+# 95% confidence interval of that mean (Student's t with replicates - 1 degrees
+# of freedom). Sums run over the replicates in order, in double arithmetic.
+.vlm_replicate_intervals <- function(frames) {
+  first <- frames[[1]]
+  measured <- intersect(names(first), c(.vlm_compare_counts, .vlm_difference_columns))
+  r <- length(frames)
+  t <- stats::qt(0.975, r - 1L)
+  out <- first[setdiff(names(first), measured)]
+  for (column in measured) {
+    values <- lapply(frames, function(f) as.numeric(f[[column]]))
+    mean <- Reduce(`+`, values) / r
+    out[[column]] <- mean
+    if (column %in% .vlm_difference_columns) {
+      spread <- sqrt(Reduce(`+`, lapply(values, function(v) (v - mean)^2)) / (r - 1L))
+      half <- t * spread / sqrt(r)
+      out[[paste0(column, "_lower")]] <- mean - half
+      out[[paste0(column, "_upper")]] <- mean + half
+    }
+  }
+  out
+}
+
+# Every replicate's table, one after another, with its number first.
+.vlm_stack_replicates <- function(frames) {
+  stacked <- do.call(rbind, lapply(seq_along(frames), function(r) {
+    cbind(data.frame(replicate = rep(r, nrow(frames[[r]]))), frames[[r]])
+  }))
+  rownames(stacked) <- NULL
+  stacked
 }

@@ -117,7 +117,7 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 # streams cannot be split: one segment only.
 .vlm_future_segment_count <- function(vlm, segments, n) {
   if (is.null(segments) && vlm$number_of_segments > 0L) segments <- vlm$number_of_segments
-  S <- .vlm_segments_argument(vlm, segments)
+  S <- .vlm_segments_argument(vlm, segments, n)
   as.integer(if (is.na(S)) default_segment_count(n) else S)
 }
 

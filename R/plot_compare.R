@@ -24,19 +24,39 @@ vlm_plot_compare <- function(x, engine = c("base", "ggplot2"), main = NULL) {
   if (is.null(runs)) runs <- c(base = "Base", scenario = "Scenario")
   if (is.null(main)) main <- .vlm_compare_title(runs)
   layout <- .vlm_group_layout(x, lines = length(runs))
-  part <- function(measure, y, run = NA_character_) {
-    .vlm_figure_data(x$year, y, layout$colour, layout$facet, .vlm_compare_measures[[measure]],
-                   linetype = run, runs = unname(runs))
+  part <- function(measure, y, run = NA_character_, column = NULL) {
+    d <- .vlm_figure_data(x$year, y, layout$colour, layout$facet,
+                          .vlm_compare_measures[[measure]], linetype = run, runs = unname(runs))
+    # Over replicates a band shows each cumulative difference's 95% interval.
+    bounds <- paste0(column, c("_lower", "_upper"))
+    if (!is.null(column) && all(bounds %in% names(x))) {
+      d$lower <- x[[bounds[1]]]
+      d$upper <- x[[bounds[2]]]
+    }
+    d
   }
-  data <- rbind(part("prevalence", 100 * x$prevalence_base, runs[["base"]]),
-                part("prevalence", 100 * x$prevalence_scenario, runs[["scenario"]]),
-                part("deaths", x$cumulative_deaths_averted),
-                part("life_years", x$cumulative_life_years_gained))
+  data <- .vlm_bind_bands(list(
+    part("prevalence", 100 * x$prevalence_base, runs[["base"]]),
+    part("prevalence", 100 * x$prevalence_scenario, runs[["scenario"]]),
+    part("deaths", x$cumulative_deaths_averted, column = "cumulative_deaths_averted"),
+    part("life_years", x$cumulative_life_years_gained, column = "cumulative_life_years_gained")))
   data$row <- factor(as.character(data$row), levels = unname(.vlm_compare_measures))
   list(data = data, colours = .vlm_group_colours(levels(layout$colour)),
        colour_title = layout$colour_title, linetypes = .vlm_run_linetypes(unname(runs)),
        linetype_title = "Run", title = main, subtitle = .vlm_plot_subtitle(x), xlab = "Year",
        ylab = c("Current smokers (%)", "Deaths averted", "Life-years gained"))
+}
+
+# Figure data of parts with and without bands: NA bounds where there are none.
+.vlm_bind_bands <- function(parts) {
+  banded <- any(vapply(parts, function(d) "lower" %in% names(d), TRUE))
+  if (banded) {
+    parts <- lapply(parts, function(d) {
+      if (!("lower" %in% names(d))) d$lower <- d$upper <- NA_real_
+      d
+    })
+  }
+  do.call(rbind, parts)
 }
 
 .vlm_compare_title <- function(runs) {

@@ -5,7 +5,8 @@
 #         and facet, rows sharing nothing but x, facets of a row sharing y;
 #   colours, linetypes: values of the levels, by name; colour_title and
 #         linetype_title: legend titles (NULL: no legend);
-#   title, subtitle, xlab, ylab (one per row), ylim (NULL: from the data).
+#   title, subtitle, xlab, ylab (one per row), ylim (NULL: from the data);
+#   optionally lower and upper in data: a band around the line (NA: none).
 
 .vlm_plot_engine <- function(engine) {
   engine <- match.arg(engine, c("base", "ggplot2"))
@@ -44,7 +45,8 @@
   for (r in seq_along(rows)) {
     in_row <- d$row == rows[r]
     ylim <- figure$ylim
-    if (is.null(ylim)) ylim <- range(c(0, d$y[in_row]), finite = TRUE)
+    if (is.null(ylim)) ylim <- range(c(0, d$y[in_row], d$lower[in_row], d$upper[in_row]),
+                                     finite = TRUE)
     for (f in seq_along(facets)) {
       panel <- d[in_row & d$facet == facets[f], , drop = FALSE]
       main <- if (panels == 1L) figure$title else
@@ -55,6 +57,7 @@
       if (panels == 1L && !is.null(figure$subtitle)) {
         graphics::mtext(figure$subtitle, side = 3L, line = 0.4, cex = 0.8)
       }
+      .vlm_base_bands(panel, figure)
       .vlm_base_lines(panel, figure)
       if (r == 1L && f == 1L) .vlm_base_legend(figure, d[in_row, , drop = FALSE], xlim, ylim)
     }
@@ -65,6 +68,19 @@
     if (!is.null(figure$subtitle)) {
       graphics::mtext(figure$subtitle, side = 3L, outer = TRUE, line = 0.4, cex = 0.85)
     }
+  }
+}
+
+# A translucent band in each line's colour where the panel has bounds.
+.vlm_base_bands <- function(panel, figure) {
+  if (is.null(panel$lower)) return(invisible())
+  banded <- panel[!is.na(panel$lower) & !is.na(panel$upper), , drop = FALSE]
+  for (rows in split(seq_len(nrow(banded)), droplevels(banded$colour))) {
+    if (length(rows) == 0L) next
+    colour <- figure$colours[[as.character(banded$colour[rows[1]])]]
+    graphics::polygon(c(banded$x[rows], rev(banded$x[rows])),
+                      c(banded$lower[rows], rev(banded$upper[rows])),
+                      col = grDevices::adjustcolor(colour, 0.25), border = NA)
   }
 }
 
@@ -129,6 +145,12 @@
   aes <- function(...) do.call(ggplot2::aes, lapply(list(...), as.name))
   runs <- !is.na(d$linetype)
   plot <- ggplot2::ggplot(d, aes(x = "x", y = "y", colour = "colour", group = "line"))
+  if (!is.null(d$lower) && any(!is.na(d$lower))) {
+    banded <- d[!is.na(d$lower) & !is.na(d$upper), , drop = FALSE]
+    plot <- plot + ggplot2::geom_ribbon(aes(ymin = "lower", ymax = "upper", fill = "colour"),
+                                        data = banded, alpha = 0.25, colour = NA) +
+      ggplot2::scale_fill_manual(values = figure$colours, guide = "none")
+  }
   if (any(runs)) {
     plot <- plot + ggplot2::geom_line(aes(linetype = "linetype"), data = d[runs, , drop = FALSE],
                                       na.rm = TRUE) +

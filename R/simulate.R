@@ -11,7 +11,7 @@ vlm_simulate <- function(vlm, persons, threads = NULL, segments = NULL, cpd = NU
   }
   if (!is.data.frame(persons)) persons <- as.data.frame(persons)
   threads <- .vlm_thread_count(threads)
-  segments <- .vlm_segments_argument(vlm, segments)
+  segments <- .vlm_segments_argument(vlm, segments, nrow(persons))
   cpd <- .vlm_cpd_argument(vlm, cpd)
   taken <- intersect(names(persons), .vlm_history_columns)
   if (length(taken) > 0L) {
@@ -46,11 +46,18 @@ vlm_cpd_runs <- function(result) {
 }
 
 # The segment count to hand to the engine: NA when not given, for the engine's
-# rule by persons; one segment for Mersenne Twister streams, which cannot be split.
-.vlm_segments_argument <- function(vlm, segments) {
+# rule by persons; one segment for Mersenne Twister streams, which cannot be
+# split; "person", one segment for each of the n persons, each of whom then
+# draws from substreams of their own (at the cost of one segment).
+.vlm_segments_argument <- function(vlm, segments, n) {
   twister <- vlm$rng_strategy == "MersenneTwister"
   if (is.null(segments)) return(if (twister) 1 else NA_real_)
-  segments <- .vlm_whole_value(segments, "segments", 1, 2147483647)
+  if (identical(segments, "person")) segments <- max(1, n)
+  if (!is.numeric(segments) || length(segments) != 1L || is.na(segments) ||
+      segments != round(segments) || segments < 1 || segments > 2147483647) {
+    stop("segments must be one whole number from 1 to 2147483647, \"person\" or NULL",
+         call. = FALSE)
+  }
   if (twister && segments > 1L) {
     stop("MersenneTwister RNG cannot maintain IID properties with multiple segments. ",
          "MersenneTwister is restricted to 1 segment. Use RngStream for multiple segments.",

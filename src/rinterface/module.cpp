@@ -45,6 +45,17 @@ RCPP_MODULE(VovazarEvizudade) {
                                       Rcpp::_["first_segment"], Rcpp::_["segment_count"],
                                       Rcpp::_["total_persons"], Rcpp::_["threads"], Rcpp::_["cpd"]),
                    "Simulates segments of a population run on worker threads");
+    Rcpp::function(
+        "count_segments", &CountSegmentsForR,
+        Rcpp::List::create(Rcpp::_["engine"], Rcpp::_["persons"], Rcpp::_["segments"],
+                           Rcpp::_["first_segment"], Rcpp::_["segment_count"],
+                           Rcpp::_["total_persons"], Rcpp::_["threads"], Rcpp::_["counting"]),
+        "Counts segments of a population run by calendar year on worker threads");
+    Rcpp::function("weight_scale", &WeightScaleForR, Rcpp::List::create(Rcpp::_["weights"]),
+                   "The unit and exact total of weights");
+    Rcpp::function("finish_counts", &FinishCountsForR,
+                   Rcpp::List::create(Rcpp::_["limbs"], Rcpp::_["unit"]),
+                   "Exact counts as numbers");
     Rcpp::function("default_segment_count", &DefaultSegmentCount,
                    Rcpp::List::create(Rcpp::_["persons"]),
                    "The segment count of a run that states none: persons alone decide it");

@@ -26,6 +26,23 @@ Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double seg
                                 double first_segment, double segment_count, double total_persons,
                                 int threads, std::string cpd);
 
+// The same run counted by calendar year instead of kept: `counting` (from the
+// package's R code) gives the first year and the number of years, the age
+// windows (lows, highs), the number of groups, each person's group (or NULL),
+// the persons' weights (or NULL) and the unit of the run's weights. Returns
+// the counts as limbs (six per cell, in the order of YearCountsLayout) and the
+// notes of the run.
+Rcpp::List CountSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double segments,
+                             double first_segment, double segment_count, double total_persons,
+                             int threads, Rcpp::List counting);
+
+// The unit of the run's weights (the exponent of its power of two) and their
+// total, exact and rounded once.
+Rcpp::List WeightScaleForR(Rcpp::NumericVector weights);
+
+// Counts from their limbs (those of parts added limb by limb) in units of 2^unit.
+Rcpp::NumericVector FinishCountsForR(Rcpp::NumericVector limbs, int unit);
+
 // The segment count of a run of `persons` persons that states none.
 double DefaultSegmentCount(double persons);
 

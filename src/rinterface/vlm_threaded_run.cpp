@@ -5,14 +5,11 @@
 // any number of threads.
 #include <Rcpp.h>
 
-#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
 
-#include "engine/rng_strategy_names.h"
-#include "platform/console.h"
 #include "rinterface/core_boundary.h"
 #include "rinterface/cpd_text_column.h"
 #include "rinterface/engine_of.h"
@@ -20,52 +17,11 @@
 #include "rinterface/person_columns.h"
 #include "rinterface/r_run.h"
 #include "rinterface/run_data.h"
-#include "rinterface/shared_tables.h"
+#include "rinterface/threaded_run_setup.h"
 #include "rinterface/vlm_interface.h"
 #include "run/history_columns.h"
 
 namespace {
-
-// A count R gave as a double: NA for "not given", else a whole number from
-// `lowest` to 2^53.
-bool Given(double value) { return !ISNAN(value); }
-
-std::int64_t WholeCount(double value, double lowest, const char* name) {
-    if (!(std::isfinite(value) && value >= lowest && value <= 9007199254740992.0 &&
-          std::floor(value) == value)) {
-        Rcpp::stop(std::string(name) + " must be a whole number, " +
-                   std::to_string(static_cast<long long>(lowest)) + " or above");
-    }
-    return static_cast<std::int64_t>(value);
-}
-
-// The plan of the run whose segments first .. first + count - 1 (from 1) are
-// run here, on the persons given for them.
-RunPlan PlanOf(const VLMInterface& vlm, std::int64_t given, double segments, double first,
-               double count, double total) {
-    const std::int64_t persons = Given(total) ? WholeCount(total, 0, "total_persons") : given;
-    const std::int64_t S =
-        Given(segments) ? WholeCount(segments, 1, "segments") : PersonBoundSegmentCount(persons);
-    if (vlm.get_rng_strategy() == kMersenneTwisterStrategy && S > 1) {
-        Rcpp::stop(
-            "MersenneTwister RNG cannot maintain IID properties with multiple segments. "
-            "MersenneTwister is restricted to 1 segment. Use RngStream for multiple segments.");
-    }
-    const RunPlan whole(persons, S, SubstreamRule::OffsetOverCount);
-    const std::int64_t from = Given(first) ? WholeCount(first, 1, "first_segment") - 1 : 0;
-    const std::int64_t run = Given(count) ? WholeCount(count, 1, "segment_count") : S - from;
-    if (from + run > S) {
-        Rcpp::stop("Segments " + std::to_string(from + 1) + " to " + std::to_string(from + run) +
-                   " are not segments of a run of " + std::to_string(S) + " segments");
-    }
-    const RunPlan part = whole.Part(from, run);
-    if (part.PartPersons() != given) {
-        Rcpp::stop("persons has " + std::to_string(given) + " rows; segments " +
-                   std::to_string(from + 1) + " to " + std::to_string(from + run) + " hold " +
-                   std::to_string(part.PartPersons()));
-    }
-    return part;
-}
 
 // The result list: the history columns, the CPD texts or runs, the segment
 // count and the notes. R allocates it under unwind protection, so that an
@@ -148,7 +104,7 @@ Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double seg
         vlm.isValidDataFrame(persons);
         const std::int64_t given = persons.nrows();
         const RunPlan plan =
-            PlanOf(vlm, given, segments, first_segment, segment_count, total_persons);
+            ThreadedRunPlan(vlm, given, segments, first_segment, segment_count, total_persons);
 
         // R allocations come before the tables are held.
         SimulatedAges ages(given);
@@ -157,15 +113,10 @@ Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double seg
             texts = std::make_unique<CpdTextColumn>(given);
         }
         const PersonColumns columns = ReadPersonColumns(persons);
-        // What reading the tables says (rows skipped, say) comes back as a note
-        // for R to give as a message, not on the console.
+        // What reading the tables says comes back as a note for R to give as a
+        // message.
         std::string notes;
-        SharedTables tables;
-        {
-            platform::TextRecorder recorder(platform::Stream::Err, notes, true);
-            tables = LoadSharedTables(vlm.runTablePaths());
-        }
-        CheckPersonsAgainstTables(*tables, columns);
+        SharedTables tables = LoadCheckedTables(vlm, columns, notes);
         HistoryColumnsSink sink(AgeColumnsOf(ages), format, texts.get());
         {
             // The tables are given up before R makes the result.

@@ -9,7 +9,7 @@ namespace {
 
 // A set of counts above this many cells (24 bytes each, one set per thread)
 // is refused: a finer grouping than any table can show.
-constexpr std::size_t kMostCells = std::size_t{1} << 24;
+constexpr std::size_t kMostCells = std::size_t{1} << 21;
 
 constexpr int kAlive = 0;
 constexpr int kCurrent = 1;

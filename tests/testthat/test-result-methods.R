@@ -123,8 +123,8 @@ test_that("a comparison prints a compact view that fits the console", {
   expect_true(all(nchar(out) <= 80L))
   expect_true(any(grepl("^ +prevalence +deaths averted +life-years gained$", out)))
   expect_true(any(grepl("^sex year +base +scenario +year +cumulative +year +cumulative$", out)))
-  expect_true(any(grepl("# Not shown: current_base, current_scenario, deaths_base,", out,
-                        fixed = TRUE)))
+  expect_true(any(grepl("# Not shown: current_base, current_scenario, prevalence_difference,",
+                        out, fixed = TRUE)))
   expect_identical(sum(grepl("^ +[01] [0-9]{4} ", out)), 20L)
   all <- printed(x, columns = "all", n = 3)
   expect_true(any(grepl("current_base", all, fixed = TRUE)))

@@ -359,7 +359,7 @@ test_that("a comparison counts smokers, deaths and life-years by year, sex and a
   expect_identical(attr(x, "segments"), 600L)
   expect_identical(names(x), c(
     "year", "current_base", "current_scenario", "prevalence_base", "prevalence_scenario",
-    "deaths_base", "deaths_scenario", "deaths_averted", "cumulative_deaths_averted",
+    "prevalence_difference", "deaths_base", "deaths_scenario", "deaths_averted", "cumulative_deaths_averted",
     "life_years_base", "life_years_scenario", "life_years_gained",
     "cumulative_life_years_gained"))
   expect_identical(x$year, years)

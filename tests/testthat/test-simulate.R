@@ -20,6 +20,55 @@ test_that("threads never change the histories: those of runSimFromDataFrame with
   }
 })
 
+# Person k alone, on the seed moved on k - 1 substream steps: where a segment
+# of that person alone draws from.
+alone <- function(vlm, people, k, cpd) {
+  engine <- new(VLMInterface, vlm$getConfig())
+  engine$rngstream_seed <- vlm_advance_seed(as.numeric(vlm$get_current_seeds()), k - 1)
+  vlm_simulate(engine, people[k, ], threads = 1, segments = 1, cpd = cpd)
+}
+
+test_that("one substream per person gives each person the histories of a run of their own", {
+  for (cpd in c("none", "sparse", "legacy", "runs")) {
+    vlm <- run_engine("legacy_random")
+    vlm$rngstream_seed <- c(4294967295, 1, 2, 3, 4294944443, 5)  # values at the moduli
+    for (n in c(2L, 37L)) {
+      people <- varied_persons(n)
+      expected <- lapply(seq_len(n), function(k) alone(vlm, people, k, cpd))
+      vlm$number_of_segments <- n
+      for (threads in c(1L, 3L)) {
+        label <- sprintf("%s, %d persons, %d threads", cpd, n, threads)
+        result <- vlm_simulate(vlm, people, threads = threads, segments = "person", cpd = cpd)
+        expect_identical(attr(result, "segments"), n, label = label)
+        for (k in seq_len(n)) {
+          one <- expected[[k]]
+          columns <- intersect(c(history_columns, "cigarettes_per_day"), names(one))
+          expect_identical(as.list(result[k, columns]), as.list(one[1, columns]), label = label)
+          if (cpd == "runs") {
+            runs <- vlm_cpd_runs(result)
+            mine <- runs[runs$person == k, ]
+            theirs <- vlm_cpd_runs(one)
+            expect_identical(unname(as.list(mine[-1])), unname(as.list(theirs[-1])), label = label)
+          }
+        }
+        if (cpd != "runs") {
+          vlm$cpd_format <- cpd
+          frame <- vlm$runSimFromDataFrame(people)
+          expect_identical(as.list(result)[names(frame)], as.list(frame), label = label)
+        }
+      }
+    }
+  }
+  # Over a block of 4096 persons: the first persons of the second block too.
+  vlm <- run_engine("legacy_random", "none")
+  people <- varied_persons(4100)
+  result <- vlm_simulate(vlm, people, threads = 2, segments = "person")
+  for (k in c(1L, 4096L, 4097L, 4100L)) {
+    expect_identical(as.list(result[k, history_columns]),
+                     as.list(alone(vlm, people, k, "none")[1, history_columns]), label = k)
+  }
+})
+
 test_that("a fixed cohort and a file run give the same histories on threads", {
   vlm <- run_engine("legacy_random", "legacy")
   vlm$immediate_cessation_year <- 1960L
