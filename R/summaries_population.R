@@ -15,14 +15,28 @@
        scenario = .vlm_scenario_label(source))
 }
 
-# The population of the persons of a paired comparison (all three columns given).
+# The population of the persons of a paired comparison (all three columns
+# given, checked by the runs), as .vlm_population() gives it, without sorting
+# the persons' values: a comparison may have millions of them.
 .vlm_persons_population <- function(persons) {
   column <- function(name) {
-    if (!(name %in% names(persons))) return(rep(NA_integer_, nrow(persons)))
+    if (!(name %in% names(persons))) return(integer())
     suppressWarnings(as.integer(persons[[name]]))
   }
-  .vlm_population(data.frame(race = column("race"), sex = column("sex"),
-                             birth_cohort = column("birth_cohort")))
+  # A column's least and greatest value (range() would copy it), or NULL.
+  ends <- function(v) if (length(v) == 0L || anyNA(v)) NULL else c(min(v), max(v))
+  # The codes a column holds: its ends, and any between them.
+  codes <- function(v) {
+    span <- ends(v)
+    if (is.null(span)) return(.vlm_known_values(v))
+    if (span[2] - span[1] <= 1L) return(unique(span))
+    which(tabulate(v - span[1] + 1L) > 0L) + span[1] - 1L
+  }
+  cohorts <- column("birth_cohort")
+  years <- ends(cohorts)
+  list(persons = nrow(persons), race = codes(column("race")), sex = codes(column("sex")),
+       birth_cohort = if (is.null(years)) .vlm_value_range(.vlm_known_values(cohorts)) else years,
+       scenario = NA_character_)
 }
 
 # The population of summaries of disjoint sets of persons (segments of one run).

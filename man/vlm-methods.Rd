@@ -65,8 +65,10 @@
   \item{columns}{\code{"compact"}: the group columns, the year and the
     differences (prevalence of both runs, deaths averted and life-years
     gained, each in the year and cumulative) under spanning labels, so that
-    a comparison fits an 80-column console; \code{"all"}: every column, as a
-    data frame prints them.}
+    a comparison fits an 80-column console; over replicates the prevalence
+    of both runs and the cumulative deaths averted and life-years gained,
+    each beside its 95\% interval; \code{"all"}: every column, as a data
+    frame prints them.}
   \item{digits}{Significant digits of the summary table.}
   \item{y}{Not used (a plot is drawn from the summary alone).}
   \item{...}{\code{print}: passed to \code{print.data.frame}. Other
@@ -98,8 +100,9 @@
     \item{cigarettes per day}{smoker-years counted, the mean of their
       cigarettes per day, and the highest mean with its age.}
     \item{comparison}{the first and last year, the prevalence of both runs in
-      the last year, and the deaths averted and life-years gained from the
-      first year to the last.}
+      the last year, and the deaths averted and life-years gained (and the
+      discounted life-years gained) from the first year to the last, over
+      replicates with the bounds of their 95\% intervals.}
   }
 
   \strong{Plots.} Every plot of the package uses one palette: one colour per
@@ -112,7 +115,9 @@
   one panel (more than eight lines, for example sex by five age groups in
   both runs of a comparison), one group column gives the colours and the
   others the facets. Titles say what is drawn, the subtitle of whom (cohort,
-  sex, number of persons, scenario).
+  sex, number of persons, scenario). The plot of a comparison over
+  replicates draws the 95\% interval of each cumulative difference as a band
+  around its mean.
 
   The \code{autoplot} methods are registered for \pkg{ggplot2}'s generic when
   that package is loaded; \pkg{ggplot2} is not needed otherwise.

@@ -28,8 +28,10 @@ vlm_cpd_runs(result)
     cgroups, CPU affinity, \code{mc.cores} and scheduler allocations such as
     \code{SLURM_CPUS_PER_TASK}). With 1 the segments run one after another
     on the calling thread. The threads never change the histories.}
-  \item{segments}{The number of segments S, one whole number. By default one
-    segment for every 8192 persons or fewer:
+  \item{segments}{The number of segments S, one whole number, or
+    \code{"person"}: one segment for every person, so that each person draws
+    from substreams of their own (S is then the number of persons). By
+    default one segment for every 8192 persons or fewer:
     \code{S = max(1, ceiling(nrow(persons) / 8192))} (123 segments for
     \eqn{10^6} persons, 1221 for \eqn{10^7}), a count that depends on the
     number of persons alone. A Mersenne Twister object runs as one segment;
@@ -52,6 +54,18 @@ vlm_cpd_runs(result)
   Segments of 8192 persons keep the cost of a segment (its random-number
   buffers and the jump of its streams) below one percent of its run, and
   give 64 threads work from about half a million persons on.
+
+  \strong{One substream per person.} With \code{segments = "person"} (or any
+  count at least the number of persons) person k (from 0) draws from the
+  seed moved on by k steps: the four substreams 4k to 4k + 3, whatever the
+  other persons draw. Such a run costs about as much as one with few
+  segments (measured: 1.1 to 1.25 times, on one thread and on many): the
+  persons run in blocks, the streams of each next group of persons are
+  reached by one precomputed jump, and their first random numbers are drawn
+  side by side in the processor's vector lanes. It is what paired
+  comparisons need (\code{\link{vlm_compare}}): a person the scenario does
+  not reach has the same history in both runs, whatever happens to the
+  others.
 
   \strong{Runs of constant intensity.} For every person who smokes, one row
   per stretch of consecutive ages over which the person smokes the same
