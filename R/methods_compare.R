@@ -79,12 +79,17 @@ summary.vlm_compare <- function(object, ...) {
                            "from from_year to to_year"))
 }
 
-# "lower to upper" columns beside the cumulative differences of replicates.
+# "lower to upper" columns beside the cumulative differences of replicates,
+# each bound in four significant digits of its own.
 .vlm_with_interval_texts <- function(rows) {
+  bound <- function(v) {
+    text <- formatC(v, format = "fg", digits = 4L, big.mark = ",")
+    text[is.na(v)] <- "NA"
+    trimws(text)
+  }
   for (column in c("cumulative_deaths_averted", "cumulative_life_years_gained")) {
-    lower <- .vlm_format_cells(rows[[paste0(column, "_lower")]])
-    upper <- .vlm_format_cells(rows[[paste0(column, "_upper")]])
-    rows[[paste0(column, "_interval")]] <- paste(lower, "to", upper)
+    rows[[paste0(column, "_interval")]] <- paste(bound(rows[[paste0(column, "_lower")]]), "to",
+                                                 bound(rows[[paste0(column, "_upper")]]))
   }
   rows
 }

@@ -8,7 +8,7 @@
 library(Velmora)
 options(velmora.vignette_persons = 1e6)
 code <- tempfile(fileext = ".R")
-knitr::purl("vignettes/policy-scenarios.Rmd", output = code, quiet = TRUE)
+invisible(knitr::purl("vignettes/policy-scenarios.Rmd", output = code, quiet = TRUE))
 env <- new.env()
 sys.source(code, env)
 

@@ -10,8 +10,11 @@
 
 namespace {
 
-// How many persons a segment simulates between its looks at a stop.
+// How many persons a segment simulates between its looks at a stop (and its
+// reports of persons done), at most; runs person by person look about this
+// many times.
 constexpr std::int64_t kPersonsBetweenChecks = 4096;
+constexpr std::int64_t kChecksPerRun = 100;
 
 // Persons on substreams of their own are run in blocks of this many, one
 // block per job: a simulator, a strategy and the persons' drawn-ahead values
@@ -49,11 +52,12 @@ void Prepare(Smoking_Simulator& simulator, bool cpdByAge) {
 }
 
 // Simulates the rows from firstRow on into `output`, `position(row)` putting
-// the streams in place for each; false when the run stopped it early.
+// the streams in place for each, and counts them done every `checkEvery`
+// persons; false when the run stopped it early.
 template <class Position>
 bool SimulateEach(Smoking_Simulator& simulator, const PersonRows& persons, std::int64_t firstRow,
-                  std::int64_t count, SegmentOutput& output, SegmentContext& context,
-                  Position&& position) {
+                  std::int64_t count, std::int64_t checkEvery, SegmentOutput& output,
+                  SegmentContext& context, Position&& position) {
     PrefetchTable(simulator.gdInitProbs);
     PrefetchTable(simulator.gdCessProbs);
     PrefetchTable(simulator.gdMortProbs);
@@ -64,9 +68,9 @@ bool SimulateEach(Smoking_Simulator& simulator, const PersonRows& persons, std::
         if (output.Take(row, simulator.SimulatePerson(persons.At(row)))) {
             context.Hand(output.TakePiece());
         }
-        if (++since == kPersonsBetweenChecks) {
+        if (++since == checkEvery) {
             since = 0;
-            if (!context.Done(kPersonsBetweenChecks)) return false;
+            if (!context.Done(checkEvery)) return false;
         }
     }
     return context.Done(since);
@@ -109,8 +113,8 @@ bool PersonByPerson(const RunPlan& plan, const RunInputs& inputs, const RunSink&
 // The persons of rows firstRow .. firstRow + count - 1, the first of them
 // person `firstPerson` of the whole run, each on substreams of their own.
 bool SimulatePersons(const RunInputs& inputs, bool cpdByAge, std::int64_t firstPerson,
-                     std::int64_t firstRow, std::int64_t count, SegmentOutput& output,
-                     SegmentContext& context) {
+                     std::int64_t firstRow, std::int64_t count, std::int64_t checkEvery,
+                     SegmentOutput& output, SegmentContext& context) {
     RequireUsableSeeds(inputs.seeds);
     Smoking_Simulator simulator(inputs.tables.get(), 1, inputs.cessationYear);
     Prepare(simulator, cpdByAge);
@@ -121,10 +125,11 @@ bool SimulatePersons(const RunInputs& inputs, bool cpdByAge, std::int64_t firstP
     simulator.setRNGStrategy(strategy.release());
     const auto streams = std::make_unique<PersonSubstreams>(inputs.seeds.rngStream,
                                                             PersonLengths(simulator, cpdByAge));
-    return SimulateEach(
-        simulator, inputs.persons, firstRow, count, output, context, [&](std::int64_t row) {
-            streams->Serve(static_cast<std::uint64_t>(firstPerson + row - firstRow), served);
-        });
+    return SimulateEach(simulator, inputs.persons, firstRow, count, checkEvery, output, context,
+                        [&](std::int64_t row) {
+                            streams->Serve(static_cast<std::uint64_t>(firstPerson + row - firstRow),
+                                           served);
+                        });
 }
 
 }  // namespace
@@ -138,8 +143,8 @@ bool SimulateRows(const RunInputs& inputs, short outputType, bool cpdByAge, std:
     // A segment without persons draws nothing and needs no strategy (plans may
     // have far more segments than persons).
     if (count > 0) simulator.setRNGStrategy(SegmentStrategyFor(inputs.seeds, steps).release());
-    return SimulateEach(simulator, inputs.persons, firstRow, count, output, context,
-                        [](std::int64_t) {});
+    return SimulateEach(simulator, inputs.persons, firstRow, count, kPersonsBetweenChecks, output,
+                        context, [](std::int64_t) {});
 }
 
 ScheduleOutcome RunSegments(const RunPlan& plan, const RunInputs& inputs, RunSink& sink,
@@ -155,14 +160,19 @@ ScheduleOutcome RunSegments(const RunPlan& plan, const RunInputs& inputs, RunSin
     };
     if (PersonByPerson(plan, inputs, sink)) {
         // Segment k of the run holds person k: a block of persons is a run of
-        // consecutive segments, opened as one output.
+        // consecutive segments, opened as one output. A small run counts its
+        // persons done about a hundred times, as one-person segments would
+        // at their ends.
         const std::int64_t persons = plan.PartPersons();
+        const std::int64_t checkEvery =
+            std::clamp<std::int64_t>(persons / kChecksPerRun, 1, kPersonsBetweenChecks);
         const SegmentJob block = [&](std::int64_t index, SegmentContext& context) {
             const std::int64_t firstRow = index * kPersonsPerBlock;
             const std::int64_t count = std::min(kPersonsPerBlock, persons - firstRow);
             const std::int64_t k = plan.FirstPerson() + firstRow;
             std::unique_ptr<SegmentOutput> output = sink.Open(k, firstRow, count);
-            if (SimulatePersons(inputs, cpdByAge, k, firstRow, count, *output, context)) {
+            if (SimulatePersons(inputs, cpdByAge, k, firstRow, count, checkEvery, *output,
+                                context)) {
                 context.Hand(output->Finish());
             }
         };

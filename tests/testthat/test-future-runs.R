@@ -369,26 +369,19 @@ test_that("the bundle records the segment count and reproduces the run on one ma
   expect_null(summary$repro_config$package_repro$result)
 })
 
-test_that("progress counts finished segments, and only when asked", {
+test_that("progress ticks once per finished segment, and only when asked", {
   local_plan(future::sequential)
   vlm <- run_engine("legacy_random")
   people <- varied_persons(10)
   old <- options(progressr.enable = TRUE)
   on.exit(options(old), add = TRUE)
   types <- character()
-  amounts <- numeric()
   withCallingHandlers(
     vlm_run_future(vlm, people, segments = 12),
-    progression = function(p) {
-      types <<- c(types, p$type)
-      if (p$type == "update") amounts <<- c(amounts, p$amount)
-    }
+    progression = function(p) types <<- c(types, p$type)
   )
-  # Ten segments hold persons; the two empty ones are not sent. Segments of
-  # one person each are run together, and their ticks may come together.
-  expect_identical(types[c(1, length(types))], c("initiate", "finish"))
-  expect_true(all(types[-c(1, length(types))] == "update"))
-  expect_identical(sum(amounts), 10)
+  # Ten segments hold persons; the two empty ones are not sent.
+  expect_identical(types, c("initiate", rep("update", 10), "finish"))
   expect_silent(vlm_run_future(vlm, people, segments = 3))
 })
 
