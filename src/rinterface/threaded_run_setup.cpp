@@ -43,6 +43,14 @@ RunPlan ThreadedRunPlan(const VLMInterface& vlm, std::int64_t given, double segm
     return part;
 }
 
+RunPlan CheckedThreadedRun(const VLMInterface& vlm, Rcpp::DataFrame& persons, int threads,
+                           double segments, double first, double count, double total) {
+    if (threads < 1) Rcpp::stop("threads must be 1 or more");
+    vlm.requireEngineCessationYear();
+    vlm.isValidDataFrame(persons);
+    return ThreadedRunPlan(vlm, persons.nrows(), segments, first, count, total);
+}
+
 SharedTables LoadCheckedTables(const VLMInterface& vlm, const PersonColumns& columns,
                                std::string& notes) {
     SharedTables tables;

@@ -27,6 +27,12 @@ std::int64_t WholeCount(double value, double lowest, const char* name);
 RunPlan ThreadedRunPlan(const VLMInterface& vlm, std::int64_t given, double segments, double first,
                         double count, double total);
 
+// The checks every such run makes before anything else (threads, the engine's
+// immediate-cessation year, the person frame), then the plan of
+// ThreadedRunPlan for the frame's persons.
+RunPlan CheckedThreadedRun(const VLMInterface& vlm, Rcpp::DataFrame& persons, int threads,
+                           double segments, double first, double count, double total);
+
 // The engine's tables, loaded once, with `columns` checked against them; what
 // reading them says (rows skipped, say) is kept in `notes`, not printed.
 SharedTables LoadCheckedTables(const VLMInterface& vlm, const PersonColumns& columns,

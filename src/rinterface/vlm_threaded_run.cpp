@@ -99,12 +99,9 @@ Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double seg
         if (!ParseRunCpdFormat(cpd, &format)) {
             Rcpp::stop("cpd must be 'none', 'sparse', 'legacy' or 'runs'. Provided: " + cpd);
         }
-        if (threads < 1) Rcpp::stop("threads must be 1 or more");
-        vlm.requireEngineCessationYear();
-        vlm.isValidDataFrame(persons);
+        const RunPlan plan = CheckedThreadedRun(vlm, persons, threads, segments, first_segment,
+                                                segment_count, total_persons);
         const std::int64_t given = persons.nrows();
-        const RunPlan plan =
-            ThreadedRunPlan(vlm, given, segments, first_segment, segment_count, total_persons);
 
         // R allocations come before the tables are held.
         SimulatedAges ages(given);

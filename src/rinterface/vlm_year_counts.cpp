@@ -86,12 +86,9 @@ Rcpp::List CountSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double segmen
                              int threads, Rcpp::List counting) {
     const VLMInterface& vlm = EngineOf(engine);
     return AtCoreBoundary([&] {
-        if (threads < 1) Rcpp::stop("threads must be 1 or more");
-        vlm.requireEngineCessationYear();
-        vlm.isValidDataFrame(persons);
+        const RunPlan plan = CheckedThreadedRun(vlm, persons, threads, segments, first_segment,
+                                                segment_count, total_persons);
         const std::int64_t given = persons.nrows();
-        const RunPlan plan =
-            ThreadedRunPlan(vlm, given, segments, first_segment, segment_count, total_persons);
         const YearCountsLayout layout = LayoutOf(counting);
         const std::vector<std::int32_t> group = GroupsOf(counting, given, layout.groups);
         const std::vector<WeightUnits> units = UnitsOf(counting, given);

@@ -14,23 +14,11 @@
 #include "rng/person_substreams.h"
 #include "rng/rng_stream_rng.h"
 #include "rng/uniform_reader.h"
+#include "stream_draw.h"
 
 namespace {
 
 using mrg32k3a::LaneKernel;
-
-double Draw(RNG_Strategy& strategy, int stream) {
-    switch (stream) {
-        case kInitiationStream:
-            return strategy.getInitiationRand();
-        case kCessationStream:
-            return strategy.getCessationRand();
-        case kMortalityStream:
-            return strategy.getMortalityRand();
-        default:
-            return strategy.getIndividualRand();
-    }
-}
 
 // The first `count` values of each stream of a strategy from `seed` after
 // `person` calls of incrementSubstreams().

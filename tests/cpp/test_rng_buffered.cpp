@@ -10,6 +10,7 @@
 #include "rng/buffered_rng_stream_rng.h"
 #include "rng/rng_stream_rng.h"
 #include "rng/uniform_reader.h"
+#include "stream_draw.h"
 
 namespace {
 
@@ -17,19 +18,6 @@ using Fingerprint = std::vector<double>;
 
 const std::uint32_t kSeed[6] = {2718281828u, 3141592653u, 1414213562u,
                                 1732050807u, 2236067977u, 1618033988u};
-
-double Draw(RNG_Strategy& strategy, int stream) {
-    switch (stream) {
-        case kInitiationStream:
-            return strategy.getInitiationRand();
-        case kCessationStream:
-            return strategy.getCessationRand();
-        case kMortalityStream:
-            return strategy.getMortalityRand();
-        default:
-            return strategy.getIndividualRand();
-    }
-}
 
 Fingerprint Part(const Fingerprint& fingerprint, int stream) {
     return Fingerprint(fingerprint.begin() + 6 * stream, fingerprint.begin() + 6 * stream + 6);

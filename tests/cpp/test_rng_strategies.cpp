@@ -15,6 +15,7 @@
 #include "rng/mersenne_twister_rng.h"
 #include "rng/rng_stream.h"
 #include "rng/rng_stream_rng.h"
+#include "stream_draw.h"
 
 namespace {
 
@@ -36,19 +37,6 @@ Fingerprint Part(const Fingerprint& fingerprint, int stream) {
 
 Fingerprint SubstreamState(int substream) {
     return Fingerprint(kSubstreams[substream], kSubstreams[substream] + 6);
-}
-
-double Draw(RNG_Strategy& strategy, int stream) {
-    switch (stream) {
-        case kInitiationStream:
-            return strategy.getInitiationRand();
-        case kCessationStream:
-            return strategy.getCessationRand();
-        case kMortalityStream:
-            return strategy.getMortalityRand();
-        default:
-            return strategy.getIndividualRand();
-    }
 }
 
 TEST(RngStreamRNGTest, DefaultFingerprintIsSubstreamsZeroToThree) {

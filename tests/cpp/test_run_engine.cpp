@@ -83,16 +83,24 @@ class TextStore final : public CpdTextStore {
     std::vector<std::string>& texts_;
 };
 
-Results RunInMemory(const RunPlan& plan, const RunInputs& inputs, CpdFormat format, int threads) {
-    const std::size_t n = static_cast<std::size_t>(plan.PartPersons());
+// Results of `n` persons not simulated yet.
+Results Unset(std::size_t n) {
     Results r;
     r.initiation.assign(n, -1);
     r.cessation.assign(n, -1);
     r.death.assign(n, -1);
     r.texts.assign(n, "");
+    return r;
+}
+
+AgeColumns AgesOf(Results& r) {
+    return AgeColumns{r.initiation.data(), r.cessation.data(), r.death.data()};
+}
+
+Results RunInMemory(const RunPlan& plan, const RunInputs& inputs, CpdFormat format, int threads) {
+    Results r = Unset(static_cast<std::size_t>(plan.PartPersons()));
     TextStore store(r.texts);
-    HistoryColumnsSink sink(AgeColumns{r.initiation.data(), r.cessation.data(), r.death.data()},
-                            format, &store);
+    HistoryColumnsSink sink(AgesOf(r), format, &store);
     RunOptions options;
     options.threads = threads;
     EXPECT_FALSE(RaiseFailures(RunSegments(plan, inputs, sink, options)));
@@ -198,14 +206,9 @@ class DeliveringContext final : public SegmentContext {
 // segment's jump (person k, k substream steps), blocks of 10000 drawn.
 Results SegmentByHand(const SharedTables& tables, const Persons& persons, std::int64_t first,
                       std::int64_t count, CpdFormat format) {
-    Results r;
-    r.initiation.assign(count, -1);
-    r.cessation.assign(count, -1);
-    r.death.assign(count, -1);
-    r.texts.assign(count, "");
+    Results r = Unset(static_cast<std::size_t>(count));
     TextStore store(r.texts);
-    HistoryColumnsSink sink(AgeColumns{r.initiation.data(), r.cessation.data(), r.death.data()},
-                            format, &store);
+    HistoryColumnsSink sink(AgesOf(r), format, &store);
     DeliveringContext context(sink);
     const RunInputs inputs = Inputs(tables, persons, first);
     for (std::int64_t row = 0; row < count; ++row) {

@@ -16,6 +16,13 @@ compare_persons <- function(n = 60L) {
              birth_cohort = rep(1950:1952, each = ceiling(n / 3))[seq_len(n)])
 }
 
+# The base engine, a scenario of it that triples quitting from 1965, and persons.
+tripled <- function(n = 120L) {
+  base <- compare_engine()
+  list(base = base, scenario = vlm_scenario(base, cessation = 3, from_year = 1965),
+       persons = compare_persons(n))
+}
+
 count_columns <- c("current_base", "current_scenario", "deaths_base", "deaths_scenario",
                    "life_years_base", "life_years_scenario")
 
@@ -40,9 +47,7 @@ test_that("a policy that changes nothing gives every person the same history", {
 
 test_that("counts of one substream per person are the histories' counts of such a run", {
   local_params_cache()
-  base <- compare_engine()
-  scenario <- vlm_scenario(base, cessation = 3, from_year = 1965)
-  persons <- compare_persons(200L)
+  list2env(tripled(200L), environment())  # base, scenario, persons
   persons$weight <- rep(1:4, 50)  # whole weights: the reference's sums are exact
   years <- 1955:2010
   x <- vlm_compare(base, scenario, persons, years = years, group = "sex")
@@ -110,9 +115,7 @@ test_that("weights and population scaling multiply the counts exactly", {
 
 test_that("weighted counts are the same bits on threads and on future workers", {
   local_params_cache()
-  base <- compare_engine()
-  scenario <- vlm_scenario(base, cessation = 3, from_year = 1965)
-  persons <- compare_persons(90L)
+  list2env(tripled(90L), environment())  # base, scenario, persons
   persons$weight <- seq(0.1, 9, by = 0.1)
   args <- list(base, scenario, persons, years = 1955:1990, group = "sex", replicates = 2,
                discount = 0.035)
@@ -128,9 +131,7 @@ test_that("weighted counts are the same bits on threads and on future workers", 
 
 test_that("replicates draw on seeds whole streams apart, and their intervals hold the means", {
   local_params_cache()
-  base <- compare_engine()
-  scenario <- vlm_scenario(base, cessation = 3, from_year = 1965)
-  persons <- compare_persons(120L)
+  list2env(tripled(120L), environment())  # base, scenario, persons
   years <- 1955:2000
   x <- vlm_compare(base, scenario, persons, years = years, replicates = 4,
                    keep_replicates = TRUE)
@@ -185,9 +186,7 @@ test_that("replicate intervals narrow with more persons for the same population"
 
 test_that("discounted life-years count (1 + rate)^-t from the discount year", {
   local_params_cache()
-  base <- compare_engine()
-  scenario <- vlm_scenario(base, cessation = 3, from_year = 1965)
-  persons <- compare_persons(120L)
+  list2env(tripled(120L), environment())  # base, scenario, persons
   years <- 1955:2000
   none <- vlm_compare(base, scenario, persons, years = years, discount = 0)
   expect_identical(none$discounted_life_years_gained, as.numeric(none$life_years_gained))
