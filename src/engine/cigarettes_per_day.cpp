@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/cpd_category_draw.h"
-#include "engine/cpd_switch_memo.h"
+#include "engine/cpd_stay_bounds.h"
 #include "engine/person_check.h"
 #include "engine/person_errors.h"
 #include "engine/smoking_simulator.h"
@@ -25,7 +25,6 @@ double CigarettesForCategory(int category) {
 // the thread, so persons after the first allocate nothing.
 struct CpdScratch {
     std::vector<int> categories;  // one per CPD age
-    cpd::SwitchMemo switches;     // the last persons' CPD rows
 
     void Size(int numAges) {
         if (categories.size() < static_cast<std::size_t>(numAges)) categories.resize(numAges);
@@ -115,9 +114,10 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch(int cohort) {
             int previous = cpd::MarginalCategory(thisYear, numCategories, draws.Next());
             if (previous >= numCategories) previous = numCategories - 1;
             categories[firstDrawn] = previous;
-            if (cpd::SwitchMemo::Rows* remembered =
-                    scratch.switches.Begin(giCPDTableSerial, dist, numAges, numCategories)) {
-                remembered->Walk(firstDrawn, lastNeeded, previous, draws, categories);
+            if (gfCPDStayBounds != nullptr) {
+                cpd::WalkStayBounds(dist, gfCPDStayBounds + 2 * (dist - gdCPDProbs), numAges,
+                                    numCategories, firstDrawn, lastNeeded, previous, draws,
+                                    categories);
             } else {
                 for (int i = firstDrawn + 1; i <= lastNeeded; ++i) {
                     const double u = draws.Next();
