@@ -111,7 +111,7 @@ inline VovazarEvizudadeSharedData* Build() {
             }
         }
     }
-    cpd::PackStayBounds(*r);  // as the loaders do
+    cpd::PrepareStayBounds(*r);  // as the loaders do
     PackMortalityRisks(*r);
     r->giRefCount.store(1);
     return r;

@@ -114,10 +114,11 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch(int cohort) {
             int previous = cpd::MarginalCategory(thisYear, numCategories, draws.Next());
             if (previous >= numCategories) previous = numCategories - 1;
             categories[firstDrawn] = previous;
-            if (gfCPDStayBounds != nullptr) {
-                cpd::WalkStayBounds(dist, gfCPDStayBounds + 2 * (dist - gdCPDProbs), numAges,
-                                    numCategories, firstDrawn, lastNeeded, previous, draws,
-                                    categories);
+            const std::size_t rowSet =
+                (static_cast<std::size_t>(gwRace) * gwNumSexes + gwSex) * gwNumCohorts + cohort;
+            if (const float* bounds = cpd::RowSetStayBounds(*this, rowSet)) {
+                cpd::WalkStayBounds(dist, bounds, numAges, numCategories, firstDrawn, lastNeeded,
+                                    previous, draws, categories);
             } else {
                 for (int i = firstDrawn + 1; i <= lastNeeded; ++i) {
                     const double u = draws.Next();

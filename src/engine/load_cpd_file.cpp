@@ -34,7 +34,7 @@ class CPDLoader {
         CheckAgeRange(path_, minAge_, maxAge_);
         Allocate();
         ReadRows();
-        cpd::PackStayBounds(sim_);
+        cpd::PrepareStayBounds(sim_);
         CheckInitiationCovered();
         Report();
     }

@@ -6,6 +6,8 @@
 #ifndef VELMORA_ENGINE_SIMULATOR_TABLES_H
 #define VELMORA_ENGINE_SIMULATOR_TABLES_H
 
+#include <atomic>
+
 // Values per age in the packed mortality risks: never-smoker, then current-smoker.
 constexpr int kMortRiskPairStride = 2;
 
@@ -24,10 +26,13 @@ struct SimulatorTables {
     // change, and the table is then read in place.
     alignas(64) double* gdMortRisks = nullptr;
     // The stay bounds of the CPD category switch (cpd_stay_bounds.h): two per
-    // CPD cell, made once the table's cells are final (cpd::PackStayBounds);
-    // null while they may still change, or for tables without them, whose
-    // switches are then all coupled from the table itself.
+    // CPD cell, each row set's worked out when a person first needs them, and
+    // the state of each row set's (whether they are worked out). Made ready
+    // once the table's cells are final (cpd::PrepareStayBounds); null while
+    // they may still change, or for tables without them, whose switches are
+    // then all coupled from the table itself.
     alignas(64) float* gfCPDStayBounds = nullptr;
+    std::atomic<unsigned char>* gaCPDStayBoundsState = nullptr;
 
     alignas(64) short gwNumCohorts = 0;
     short* gwYOBCohortStartYrs = nullptr;
@@ -76,9 +81,9 @@ struct SimulatorTables {
         return first;
     }
 
-    // Passes each of the nine arrays (five tables, the packed mortality risks,
-    // the CPD stay bounds, two cohort-year arrays) to `fn` as a reference to its
-    // pointer.
+    // Passes each of the ten arrays (five tables, the packed mortality risks,
+    // the CPD stay bounds and their states, two cohort-year arrays) to `fn` as
+    // a reference to its pointer.
     template <typename Fn>
     void ForEachArray(Fn&& fn) {
         fn(gdInitProbs);
@@ -88,6 +93,7 @@ struct SimulatorTables {
         fn(gdCPDProbs);
         fn(gdMortRisks);
         fn(gfCPDStayBounds);
+        fn(gaCPDStayBoundsState);
         fn(gwYOBCohortStartYrs);
         fn(gwYOBCohortEndYrs);
     }

@@ -1,8 +1,8 @@
 // The stay bounds of the category switch: every uniform they hold leaves the
 // smoker in last year's category exactly as the coupling does, those clearly
-// between the thresholds around it are held, walks and whole runs draw the same
-// with and without them, and every CPD table a loader reads gets them from its
-// final cells.
+// between the thresholds around it are held, walks and whole runs (threads at
+// once included) draw the same with and without them, and every CPD table a
+// loader reads gets them from its final cells.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/cpd_category_draw.h"
@@ -57,32 +58,37 @@ std::vector<double> Probes(const double* thresholds, int n, const float* bounds)
 
 // Every last category of the switch from `a` to `b`: a u the bounds hold gives
 // that category, and a u clearly inside the thresholds around it (ascending
-// ones, more than a float's rounding away from both) is held.
+// ones, more than a float's rounding away from both) is held. The thresholds
+// are those the coupling counts below.
 void ExpectBoundsSound(const std::vector<double>& a, const std::vector<double>& b,
                        const std::string& what) {
     const int n = static_cast<int>(a.size());
-    std::vector<double> t(n);
+    std::vector<double> every(n * n);
+    cpd::EverySwitchThreshold(a.data(), b.data(), n, every.data());
+    std::vector<float> bounds(2 * n);
+    cpd::StayBounds(a.data(), b.data(), n, bounds.data());
     for (int p = 0; p < n; ++p) {
-        cpd::SwitchThresholds(a.data(), b.data(), n, p, t.data());
-        float bounds[2];
-        cpd::StayBoundsOf(a.data(), b.data(), n, p, bounds);
-        for (double u : Probes(t.data(), n, bounds)) {
-            const int coupled = std::min(cpd::SwitchCategory(a.data(), b.data(), n, p, u), n - 1);
-            if (bounds[0] < u && u <= bounds[1]) {
-                ASSERT_EQ(coupled, p) << what << ", last category " << p << ", u " << u;
+        const double* t = &every[p * n];
+        for (double u : Probes(t, n, &bounds[2 * p])) {
+            const int coupled = cpd::SwitchCategory(a.data(), b.data(), n, p, u);
+            ASSERT_EQ(coupled,
+                      static_cast<int>(std::count_if(t, t + n, [u](double x) { return x < u; })))
+                << what << ", last category " << p << ", u " << u;
+            if (bounds[2 * p] < u && u <= bounds[2 * p + 1]) {
+                ASSERT_EQ(std::min(coupled, n - 1), p)
+                    << what << ", last category " << p << ", u " << u;
             }
         }
-        const bool ascending =
-            std::is_sorted(t.begin(), t.end()) &&
-            std::none_of(t.begin(), t.end(), [](double x) { return std::isnan(x); });
+        const bool ascending = std::is_sorted(t, t + n) &&
+                               std::none_of(t, t + n, [](double x) { return std::isnan(x); });
         const double below = p == 0 ? 0.0 : t[p - 1];
         const double atOrAbove = p == n - 1 ? 1.0 : t[p];
         if (ascending && std::isfinite(below) && std::isfinite(atOrAbove) &&
             atOrAbove - below > 1e-6 * std::max(1.0, std::fabs(atOrAbove))) {
             const double inside = below + (atOrAbove - below) / 2;
-            EXPECT_TRUE(bounds[0] < inside && inside <= bounds[1])
+            EXPECT_TRUE(bounds[2 * p] < inside && inside <= bounds[2 * p + 1])
                 << what << ", last category " << p << ": " << inside << " not held by ("
-                << bounds[0] << ", " << bounds[1] << "]";
+                << bounds[2 * p] << ", " << bounds[2 * p + 1] << "]";
         }
     }
 }
@@ -159,10 +165,12 @@ TEST(CpdStayBoundsTest, WalksStepAsTheCoupling) {
             rows.insert(rows.end(), row.begin(), row.end());
         }
         std::vector<float> bounds(2 * ages * n);
-        for (int p = 0; p < n; ++p) {
-            for (int i = 1; i < ages; ++i) {
-                cpd::StayBoundsOf(&rows[(i - 1) * n], &rows[i * n], n, p,
-                                  &bounds[2 * (p * ages + i)]);
+        for (int i = 1; i < ages; ++i) {
+            float age[16];
+            cpd::StayBounds(&rows[(i - 1) * n], &rows[i * n], n, age);
+            for (int p = 0; p < n; ++p) {
+                bounds[2 * (p * ages + i)] = age[2 * p];
+                bounds[2 * (p * ages + i) + 1] = age[2 * p + 1];
             }
         }
         for (int first = 0; first < ages - 1; ++first) {
@@ -171,9 +179,9 @@ TEST(CpdStayBoundsTest, WalksStepAsTheCoupling) {
             std::vector<int> expected(ages, -1);
             int previous = start;
             for (int i = first + 1; i < ages; ++i) {
-                double t[8];
-                cpd::SwitchThresholds(&rows[(i - 1) * n], &rows[i * n], n, previous, t);
-                const double pick = gen() % 2 == 0 ? t[gen() % n]
+                double t[64];
+                cpd::EverySwitchThreshold(&rows[(i - 1) * n], &rows[i * n], n, t);
+                const double pick = gen() % 2 == 0 ? t[previous * n + gen() % n]
                                     : gen() % 2 == 0
                                         ? bounds[2 * (previous * ages + i) + gen() % 2]
                                         : std::uniform_real_distribution<double>(0.0, 1.0)(gen);
@@ -231,7 +239,7 @@ struct History {
 };
 
 // Persons of both sexes and all three cohorts in turn.
-std::vector<History> Run(RandomCpdTables& tables) {
+std::vector<History> RunPersons(RandomCpdTables& tables) {
     auto* rng = new MersenneTwisterRNG();
     rng->initialize(11u, 12u, 13u, 14u);
     auto sim = tables.builder->Simulator(rng);
@@ -252,10 +260,10 @@ std::vector<History> Run(RandomCpdTables& tables) {
 // without: the same cigarettes per day, bit for bit.
 void ExpectSameRuns(short categories, bool bounded) {
     RandomCpdTables with(categories, 7u), without(categories, 7u);
-    cpd::PackStayBounds(*with.builder->Record());
+    cpd::PrepareStayBounds(*with.builder->Record());
     ASSERT_EQ(with.builder->Record()->gfCPDStayBounds != nullptr, bounded);
-    const std::vector<History> walked = Run(with);
-    const std::vector<History> coupled = Run(without);
+    const std::vector<History> walked = RunPersons(with);
+    const std::vector<History> coupled = RunPersons(without);
     for (std::size_t person = 0; person < coupled.size(); ++person) {
         ASSERT_TRUE(walked[person] == coupled[person]) << "person " << person;
     }
@@ -267,22 +275,48 @@ TEST(CpdStayBoundsTest, RunsDrawTheSameWithAndWithoutThem) {
     ExpectSameRuns(9, false);  // more categories than are bounded: always coupled
 }
 
-// The bounds of a row set and category as the loader left them, against those
-// of the table's cells.
+// Threads running persons at once on one record whose bounds are not worked
+// out yet: each row set's are worked out by one of them while the others may
+// couple, and every thread draws what a run without bounds draws.
+TEST(CpdStayBoundsTest, ConcurrentRunsOnOneRecordDrawAsWithoutThem) {
+    RandomCpdTables with(5, 7u), without(5, 7u);
+    cpd::PrepareStayBounds(*with.builder->Record());
+    const std::vector<History> coupled = RunPersons(without);
+    constexpr int kThreads = 4;
+    std::vector<std::vector<History>> walked(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] { walked[t] = RunPersons(with); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(walked[t].size(), coupled.size());
+        for (std::size_t person = 0; person < coupled.size(); ++person) {
+            ASSERT_TRUE(walked[t][person] == coupled[person])
+                << "thread " << t << ", person " << person;
+        }
+    }
+}
+
+// The bounds of every row set, worked out on demand (once: asking again gives
+// the same), against those of the table's cells.
 void ExpectBoundsOfTheCells(const Smoking_Simulator& sim) {
     ASSERT_NE(sim.gfCPDStayBounds, nullptr);
     const int n = sim.gwNumSmokingGrps;
     const int ages = sim.giCPDCohortStride / n;
     const int sets = sim.gwNumRaces * sim.gwNumSexes * sim.gwNumCohorts;
     for (int set = 0; set < sets; ++set) {
+        const float* bounds = cpd::RowSetStayBounds(sim, set);
+        ASSERT_EQ(bounds, sim.gfCPDStayBounds + 2 * set * sim.giCPDCohortStride);
+        ASSERT_EQ(cpd::RowSetStayBounds(sim, set), bounds);
         const double* rows = sim.gdCPDProbs + set * sim.giCPDCohortStride;
-        for (int p = 0; p < n; ++p) {
-            for (int i = 1; i < ages; ++i) {
-                float expected[2];
-                cpd::StayBoundsOf(rows + (i - 1) * n, rows + i * n, n, p, expected);
-                const float* got =
-                    sim.gfCPDStayBounds + 2 * (set * sim.giCPDCohortStride + p * ages + i);
-                ASSERT_EQ(std::memcmp(got, expected, sizeof expected), 0)
+        for (int i = 1; i < ages; ++i) {
+            float expected[16];
+            cpd::StayBounds(rows + (i - 1) * n, rows + i * n, n, expected);
+            for (int p = 0; p < n; ++p) {
+                ASSERT_EQ(
+                    std::memcmp(bounds + 2 * (p * ages + i), expected + 2 * p, 2 * sizeof(float)),
+                    0)
                     << "row set " << set << ", category " << p << ", age index " << i;
             }
         }
@@ -312,6 +346,7 @@ TEST(CpdStayBoundsTest, EveryLoadBoundsTheCellsItRead) {
     EXPECT_TRUE(thrown.thrown);
     // The new table is half read: it has no bounds to be walked by.
     EXPECT_EQ(sim->gfCPDStayBounds, nullptr);
+    EXPECT_EQ(cpd::RowSetStayBounds(*sim, 0), nullptr);
 }
 
 }  // namespace
