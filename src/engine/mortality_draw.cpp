@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int kNeverSmokerValue = 0;
-constexpr int kCurrentSmokerValue = 1;
-
 // Bounds a product of risks up to a few roundings, with room to spare: relative
 // for normal numbers, absolute for subnormal ones.
 constexpr double kRoundingMargin = 1.0 + 0x1p-40;
@@ -69,7 +66,6 @@ short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge
             FindMortalityRisks(*this, gwRace * giMortRaceStride + gwSex * giMortSexStride +
                                           (gwYOB - gwMinMortYear) * giMortYearStride +
                                           (a - gwMinMortAge) * kMortValuesPerRow);
-        const double* row = risks.first;
         const int stride = risks.stride;
 
         if (status == FORMER_SMOKER) {
@@ -79,10 +75,12 @@ short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge
             coef = coef - 0.1711;
             coef = coef + gwCessAge * 0.00171;
             const bool decays = coef <= 0.0 && std::isfinite(coef);
-            for (; a < tableEnd; ++a, row += stride) {
+            const double* never = risks.never;
+            const double* current = risks.current;
+            for (; a < tableEnd; ++a, never += stride, current += stride) {
                 const double u = draws.Next();
-                const double n = row[kNeverSmokerValue];
-                const double k = row[kCurrentSmokerValue];
+                const double n = *never;
+                const double k = *current;
                 const short years = static_cast<short>(a - gwCessAge);
                 // With a decaying excess (factor in [0, 1]) and risks n, k >= 0 the
                 // risk lies in [0, max(n, k)] up to three roundings, so a uniform
@@ -101,11 +99,10 @@ short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge
                 }
             }
         } else {
-            const int value = status == NEVER_SMOKER ? kNeverSmokerValue : kCurrentSmokerValue;
+            const double* risk = status == NEVER_SMOKER ? risks.never : risks.current;
             const age_scan::Stop stop =
-                stride == kMortRiskPairStride
-                    ? age_scan::Scan<kMortRiskPairStride>(draws, row + value, tableEnd - a)
-                    : age_scan::Scan<kMortValuesPerRow>(draws, row + value, tableEnd - a);
+                stride == 1 ? age_scan::Scan<1>(draws, risk, tableEnd - a)
+                            : age_scan::Scan<kMortValuesPerRow>(draws, risk, tableEnd - a);
             a += stop.index;
             if (a < tableEnd) {
                 if (stop.event) return static_cast<short>(a);

@@ -8,9 +8,6 @@
 
 #include <atomic>
 
-// Values per age in the packed mortality risks: never-smoker, then current-smoker.
-constexpr int kMortRiskPairStride = 2;
-
 struct SimulatorTables {
     // Each table pointer sits alone on a cache line, and so does the start of the
     // dimensions (the shared record's layout).
@@ -20,10 +17,10 @@ struct SimulatorTables {
     alignas(64) double* gdIntensityProbs = nullptr;
     alignas(64) double* gdCPDProbs = nullptr;
     // The never-smoker and current-smoker risks of the mortality table, the two
-    // values its searches read, side by side in its order (kMortRiskPairStride
-    // per age): a third of the cache lines of the table itself. Made once the
-    // table's cells are final (PackMortalityRisks); null while they may still
-    // change, and the table is then read in place.
+    // values its searches read, each in a plane of its own in the table's
+    // order (mortality_risks.h): a sixth of the table's bytes per search. Made
+    // once the table's cells are final (PackMortalityRisks); null while they
+    // may still change, and the table is then read in place.
     alignas(64) double* gdMortRisks = nullptr;
     // The stay bounds of the CPD category switch (cpd_stay_bounds.h): two per
     // CPD cell, each row set's worked out when a person first needs them, and

@@ -114,15 +114,18 @@ TEST(MortalityRisks, SearchesAndPersonsDrawAsFromTheTableItself) {
     }
 }
 
+// Both planes hold the values of every age of the table, each where the
+// searches look for it.
 void ExpectPackedFromTable(const Smoking_Simulator& sim) {
     ASSERT_NE(sim.gdMortRisks, nullptr);
     const long ages = static_cast<long>(sim.giMortRaceStride) * sim.gwNumRaces / kMortValuesPerRow;
     for (long a = 0; a < ages; ++a) {
-        for (int v = 0; v < kMortRiskPairStride; ++v) {
-            ASSERT_EQ(sim.gdMortRisks[a * kMortRiskPairStride + v],
-                      sim.gdMortProbs[a * kMortValuesPerRow + v])
-                << "age row " << a << ", value " << v;
-        }
+        const MortalityRisksAt risks = FindMortalityRisks(sim, a * kMortValuesPerRow);
+        ASSERT_EQ(risks.stride, 1);
+        ASSERT_EQ(*risks.never, sim.gdMortProbs[a * kMortValuesPerRow + NEVER_SMOKER])
+            << "age row " << a;
+        ASSERT_EQ(*risks.current, sim.gdMortProbs[a * kMortValuesPerRow + CURRENT_SMOKER])
+            << "age row " << a;
     }
 }
 
@@ -139,8 +142,8 @@ TEST(MortalityRisks, EveryLoadPacksTheCellsItRead) {
         "SEX,YOB,AGE,V0,V1,V2,V3,V4,V5\n0,1950,0,0.25,0.5,0,0,0,0\n0,1950,1,0,0,0,0,0,0\n");
     sim->LoadMortalityFile(other.c_str());
     ExpectPackedFromTable(*sim);
-    EXPECT_EQ(sim->gdMortRisks[0], 0.25);
-    EXPECT_EQ(sim->gdMortRisks[1], 0.5);
+    EXPECT_EQ(*FindMortalityRisks(*sim, 0).never, 0.25);
+    EXPECT_EQ(*FindMortalityRisks(*sim, 0).current, 0.5);
 }
 
 }  // namespace
