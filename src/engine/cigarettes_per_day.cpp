@@ -12,13 +12,17 @@
 
 namespace {
 
-constexpr double kCigarettesByCategory[] = {3.0, 10.0, 20.0, 30.0, 40.0, 60.0};
-constexpr int kNumCategoryValues = sizeof kCigarettesByCategory / sizeof(double);
+// Whole numbers of cigarettes, so that a person's total over the smoking
+// years is a whole number below 2^53 after every addition: adding them in
+// integers gives exactly the double sum taken year by year, without waiting
+// on each addition in turn.
+constexpr int kCigarettesByCategory[] = {3, 10, 20, 30, 40, 60};
+constexpr int kNumCategoryValues = sizeof kCigarettesByCategory / sizeof(int);
 constexpr int kNoCategory = -999;
 constexpr int kLastListedAge = 99;
 
-double CigarettesForCategory(int category) {
-    return (category >= 0 && category < kNumCategoryValues) ? kCigarettesByCategory[category] : 3.0;
+int CigarettesForCategory(int category) {
+    return (category >= 0 && category < kNumCategoryValues) ? kCigarettesByCategory[category] : 3;
 }
 
 // Per-thread scratch, grown to the largest size seen and kept for the life of
@@ -140,22 +144,22 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch(int cohort) {
 
         // Only the first 100 smoking years have an entry, but every year counts
         // in the average; entries of smoking years not listed are marked unfilled.
-        double total = 0.0;
+        long long total = 0;
         int filled = 0;
         for (int x = gwInitAge; x <= last; ++x) {
             int i = x - giMinCPDAge;
             if (i < 0) i = 0;
             if (i > numAges - 1) i = numAges - 1;
-            const double cigarettes = CigarettesForCategory(categories[i]);
+            const int cigarettes = CigarettesForCategory(categories[i]);
             const int j = x - gwInitAge;
             if (j < kCPDByAgeEntries) {
                 gdCPDByAge[j] = cigarettes;
                 filled = j + 1;
             }
-            total = total + cigarettes;
+            total += cigarettes;
         }
         const int reset = smokingYears < kCPDByAgeEntries ? smokingYears : kCPDByAgeEntries;
         for (int j = filled; j < reset; ++j) gdCPDByAge[j] = kCPDNotFilled;
-        gdAvgCPD = total / static_cast<double>(smokingYears);
+        gdAvgCPD = static_cast<double>(total) / static_cast<double>(smokingYears);
     });
 }
