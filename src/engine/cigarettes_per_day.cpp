@@ -120,7 +120,8 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch(int cohort) {
             categories[firstDrawn] = previous;
             const std::size_t rowSet =
                 (static_cast<std::size_t>(gwRace) * gwNumSexes + gwSex) * gwNumCohorts + cohort;
-            if (const float* bounds = cpd::RowSetStayBounds(*this, rowSet)) {
+            const cpd::RowSetBounds bounds = cpd::RowSetStayBounds(*this, rowSet);
+            if (bounds.bounds != nullptr) {
                 cpd::WalkStayBounds(dist, bounds, numAges, numCategories, firstDrawn, lastNeeded,
                                     previous, draws, categories);
             } else {

@@ -107,18 +107,16 @@ inline int SwitchCategory(const double* lastYear, const double* thisYear, int nu
     return below;
 }
 
-// The cumulative probabilities given each last category p, one per category,
-// into thresholds[p * numCategories ...]: SwitchCategory(..., p, u) is the
-// number of p's strictly below u, for every u.
-inline void EverySwitchThreshold(const double* lastYear, const double* thisYear, int numCategories,
-                                 double* thresholds) {
+// The cumulative probabilities given last year's category, one per category,
+// into `thresholds`: SwitchCategory(..., u) is the number of them strictly
+// below u, for every u.
+inline void SwitchThresholds(const double* lastYear, const double* thisYear, int numCategories,
+                             int lastCategory, double* thresholds) {
     Staircase staircase(thisYear, numCategories);
-    for (int p = 0; p < numCategories; ++p) {
-        staircase.Cumulatives(lastYear[p], [&](int count, double cumulative) {
-            thresholds = std::fill_n(thresholds, count, cumulative);
-        });
-        staircase.Pass(lastYear[p]);
-    }
+    for (int j = 0; j < lastCategory; ++j) staircase.Pass(lastYear[j]);
+    staircase.Cumulatives(lastYear[lastCategory], [&](int count, double cumulative) {
+        thresholds = std::fill_n(thresholds, count, cumulative);
+    });
 }
 
 }  // namespace cpd

@@ -10,9 +10,6 @@ namespace cpd {
 
 namespace {
 
-// The states of a row set's stay bounds.
-enum : unsigned char { kNotWorkedOut, kBeingWorkedOut, kWorkedOut };
-
 // The next float up from f, which is below some double (so not +inf or NaN).
 float NextFloatUp(float f) {
     if (f == 0.0f) return std::numeric_limits<float>::denorm_min();
@@ -45,45 +42,24 @@ BoundedShape ShapeOf(const SimulatorTables& t) {
     return {static_cast<std::size_t>(t.gwNumRaces) * t.gwNumSexes * t.gwNumCohorts, ages};
 }
 
-void WorkOut(const SimulatorTables& t, std::size_t rowSet, int ages) {
-    const int n = t.gwNumSmokingGrps;
-    const double* rows = t.gdCPDProbs + rowSet * t.giCPDCohortStride;
-    float* bounds = t.gfCPDStayBounds + 2 * rowSet * t.giCPDCohortStride;
-    float age[2 * kMaxBoundedCategories];
-    for (int i = 0; i < ages; ++i) {
-        if (i == 0) {
-            // The first age has no last year: nobody switches into it.
-            for (int p = 0; p < n; ++p) age[2 * p] = HUGE_VALF, age[2 * p + 1] = -HUGE_VALF;
-        } else {
-            StayBounds(rows + (i - 1) * n, rows + i * n, n, age);
-        }
-        for (int p = 0; p < n; ++p) {
-            bounds[2 * (p * ages + i)] = age[2 * p];
-            bounds[2 * (p * ages + i) + 1] = age[2 * p + 1];
-        }
-    }
-}
-
 }  // namespace
 
-void StayBounds(const double* lastYear, const double* thisYear, int n, float* bounds) {
-    double thresholds[kMaxBoundedCategories * kMaxBoundedCategories];
-    EverySwitchThreshold(lastYear, thisYear, n, thresholds);
-    for (int p = 0; p < n; ++p) {
-        // With thresholds that ascend, those below a u are a leading run of
-        // them, so the count is p (or, for the last category, at least p)
-        // exactly when the threshold before p's is below u and p's own is not:
-        // the bounds are those two thresholds, with -inf before the first
-        // category and +inf after the last. Otherwise (a NaN among them, say)
-        // the bounds hold no u.
-        const double* t = thresholds + p * n;
-        bool ascending = true;
-        for (int k = 1; k < n; ++k) ascending = ascending && t[k - 1] <= t[k];
-        const double below = !ascending ? HUGE_VAL : p == 0 ? -HUGE_VAL : t[p - 1];
-        const double atOrAbove = !ascending ? -HUGE_VAL : p == n - 1 ? HUGE_VAL : t[p];
-        bounds[2 * p] = FloatAtOrAbove(below);
-        bounds[2 * p + 1] = FloatAtOrBelow(atOrAbove);
-    }
+void StayBounds(const double* lastYear, const double* thisYear, int n, int lastCategory,
+                float* bounds) {
+    // With thresholds that ascend, those below a u are a leading run of them,
+    // so the count is p (or, for the last category, at least p) exactly when
+    // the threshold before p's is below u and p's own is not: the bounds are
+    // those two thresholds, with -inf before the first category and +inf after
+    // the last. Otherwise (a NaN among them, say) the bounds hold no u.
+    double t[kMaxBoundedCategories] = {};
+    SwitchThresholds(lastYear, thisYear, n, lastCategory, t);
+    bool ascending = true;
+    for (int k = 1; k < n; ++k) ascending = ascending && t[k - 1] <= t[k];
+    const int p = lastCategory;
+    const double below = !ascending ? HUGE_VAL : p == 0 ? -HUGE_VAL : t[p - 1];
+    const double atOrAbove = !ascending ? -HUGE_VAL : p == n - 1 ? HUGE_VAL : t[p];
+    bounds[0] = FloatAtOrAbove(below);
+    bounds[1] = FloatAtOrBelow(atOrAbove);
 }
 
 void DropStayBounds(SimulatorTables& t) {
@@ -98,32 +74,37 @@ void PrepareStayBounds(SimulatorTables& t) {
     const BoundedShape shape = ShapeOf(t);
     if (shape.rowSets == 0) return;
     // The bounds only save time: a table too large for them is coupled as it
-    // is. Their pages are touched only when a row set is worked out.
-    float* bounds = new (std::nothrow) float[2 * shape.rowSets * t.giCPDCohortStride];
-    auto* states = new (std::nothrow) std::atomic<unsigned char>[shape.rowSets];
+    // is. Their pages are touched only as pairs are worked out.
+    const std::size_t pairs = shape.rowSets * static_cast<std::size_t>(t.giCPDCohortStride);
+    float* bounds = new (std::nothrow) float[2 * pairs];
+    auto* states = new (std::nothrow) std::atomic<unsigned char>[pairs];
     if (bounds == nullptr || states == nullptr) {
         delete[] bounds;
         delete[] states;
         return;
     }
-    for (std::size_t set = 0; set < shape.rowSets; ++set) {
-        states[set].store(kNotWorkedOut, std::memory_order_relaxed);
-    }
+    for (std::size_t i = 0; i < pairs; ++i)
+        states[i].store(kNotWorkedOut, std::memory_order_relaxed);
     t.gfCPDStayBounds = bounds;
     t.gaCPDStayBoundsState = states;
 }
 
-const float* RowSetStayBounds(const SimulatorTables& t, std::size_t rowSet) {
-    if (t.gaCPDStayBoundsState == nullptr) return nullptr;
-    std::atomic<unsigned char>& state = t.gaCPDStayBoundsState[rowSet];
-    unsigned char now = state.load(std::memory_order_acquire);
-    if (now == kNotWorkedOut &&
-        state.compare_exchange_strong(now, kBeingWorkedOut, std::memory_order_acquire)) {
-        WorkOut(t, rowSet, ShapeOf(t).ages);
-        now = kWorkedOut;
-        state.store(kWorkedOut, std::memory_order_release);
+RowSetBounds RowSetStayBounds(const SimulatorTables& t, std::size_t rowSet) {
+    if (t.gaCPDStayBoundsState == nullptr) return {nullptr, nullptr};
+    const std::size_t first = rowSet * t.giCPDCohortStride;
+    return {t.gfCPDStayBounds + 2 * first, t.gaCPDStayBoundsState + first};
+}
+
+bool WorkOutPair(const RowSetBounds& set, const double* rows, int ages, int n, int p, int i) {
+    const std::ptrdiff_t pair = static_cast<std::ptrdiff_t>(p) * ages + i;
+    unsigned char expected = kNotWorkedOut;
+    if (!set.states[pair].compare_exchange_strong(expected, kBeingWorkedOut,
+                                                  std::memory_order_acquire)) {
+        return expected == kWorkedOut;
     }
-    return now == kWorkedOut ? t.gfCPDStayBounds + 2 * rowSet * t.giCPDCohortStride : nullptr;
+    StayBounds(rows + (i - 1) * n, rows + i * n, n, p, set.bounds + 2 * pair);
+    set.states[pair].store(kWorkedOut, std::memory_order_release);
+    return true;
 }
 
 }  // namespace cpd

@@ -36,7 +36,7 @@ inline bool InMortalityTable(const SimulatorTables& t, int yearOfBirth, int age)
 
 // Once a smoker's initiation age is known: the cessation row from there, the
 // CPD row of that age with the stay bounds of the next age for every last
-// category, and the current-smoker mortality risks from there. Only cells of
+// category (and their state), and the current-smoker mortality risks from there. Only cells of
 // the tables are addressed (ages outside them are left alone).
 [[gnu::always_inline]] inline void AtInitiation(const Smoking_Simulator& sim, int cohort) {
     const int a = sim.gwInitAge;
@@ -55,7 +55,11 @@ inline bool InMortalityTable(const SimulatorTables& t, int yearOfBirth, int age)
         Line(sim.gdCPDProbs + rowSet * sim.giCPDCohortStride + i * n);
         if (sim.gfCPDStayBounds != nullptr && i + 1 < ages) {
             const float* bounds = sim.gfCPDStayBounds + 2 * rowSet * sim.giCPDCohortStride;
-            for (int p = 0; p < n; ++p) Line(bounds + 2 * (p * ages + i + 1));
+            const auto* states = sim.gaCPDStayBoundsState + rowSet * sim.giCPDCohortStride;
+            for (int p = 0; p < n; ++p) {
+                Line(bounds + 2 * (p * ages + i + 1));
+                Line(states + p * ages + i + 1);
+            }
         }
     }
     if (InMortalityTable(sim, sim.gwYOB, a)) {

@@ -22,9 +22,9 @@ struct SimulatorTables {
     // once the table's cells are final (PackMortalityRisks); null while they
     // may still change, and the table is then read in place.
     alignas(64) double* gdMortRisks = nullptr;
-    // The stay bounds of the CPD category switch (cpd_stay_bounds.h): two per
-    // CPD cell, each row set's worked out when a person first needs them, and
-    // the state of each row set's (whether they are worked out). Made ready
+    // The stay bounds of the CPD category switch (cpd_stay_bounds.h): a pair
+    // per CPD cell, each worked out when a person first needs it, and the
+    // state of each pair (whether it is worked out). Made ready
     // once the table's cells are final (cpd::PrepareStayBounds); null while
     // they may still change, or for tables without them, whose switches are
     // then all coupled from the table itself.

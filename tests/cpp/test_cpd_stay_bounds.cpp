@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -63,32 +64,32 @@ std::vector<double> Probes(const double* thresholds, int n, const float* bounds)
 void ExpectBoundsSound(const std::vector<double>& a, const std::vector<double>& b,
                        const std::string& what) {
     const int n = static_cast<int>(a.size());
-    std::vector<double> every(n * n);
-    cpd::EverySwitchThreshold(a.data(), b.data(), n, every.data());
-    std::vector<float> bounds(2 * n);
-    cpd::StayBounds(a.data(), b.data(), n, bounds.data());
+    std::vector<double> t(n);
     for (int p = 0; p < n; ++p) {
-        const double* t = &every[p * n];
-        for (double u : Probes(t, n, &bounds[2 * p])) {
+        cpd::SwitchThresholds(a.data(), b.data(), n, p, t.data());
+        float bounds[2];
+        cpd::StayBounds(a.data(), b.data(), n, p, bounds);
+        for (double u : Probes(t.data(), n, bounds)) {
             const int coupled = cpd::SwitchCategory(a.data(), b.data(), n, p, u);
-            ASSERT_EQ(coupled,
-                      static_cast<int>(std::count_if(t, t + n, [u](double x) { return x < u; })))
+            ASSERT_EQ(coupled, static_cast<int>(std::count_if(t.begin(), t.end(),
+                                                              [u](double x) { return x < u; })))
                 << what << ", last category " << p << ", u " << u;
-            if (bounds[2 * p] < u && u <= bounds[2 * p + 1]) {
+            if (bounds[0] < u && u <= bounds[1]) {
                 ASSERT_EQ(std::min(coupled, n - 1), p)
                     << what << ", last category " << p << ", u " << u;
             }
         }
-        const bool ascending = std::is_sorted(t, t + n) &&
-                               std::none_of(t, t + n, [](double x) { return std::isnan(x); });
+        const bool ascending =
+            std::is_sorted(t.begin(), t.end()) &&
+            std::none_of(t.begin(), t.end(), [](double x) { return std::isnan(x); });
         const double below = p == 0 ? 0.0 : t[p - 1];
         const double atOrAbove = p == n - 1 ? 1.0 : t[p];
         if (ascending && std::isfinite(below) && std::isfinite(atOrAbove) &&
             atOrAbove - below > 1e-6 * std::max(1.0, std::fabs(atOrAbove))) {
             const double inside = below + (atOrAbove - below) / 2;
-            EXPECT_TRUE(bounds[2 * p] < inside && inside <= bounds[2 * p + 1])
+            EXPECT_TRUE(bounds[0] < inside && inside <= bounds[1])
                 << what << ", last category " << p << ": " << inside << " not held by ("
-                << bounds[2 * p] << ", " << bounds[2 * p + 1] << "]";
+                << bounds[0] << ", " << bounds[1] << "]";
         }
     }
 }
@@ -151,9 +152,42 @@ struct Scripted {
     double Next() { return values[next++]; }
 };
 
+// Stay bounds for the walk of a test: every age's worked out, none, or some
+// left as being worked out by another thread (a walk couples those ages).
+struct WalkBounds {
+    WalkBounds(const std::vector<double>& rows, int ages, int n, std::mt19937& gen)
+        : bounds(2 * ages * n), states(ages * n), expected(2 * ages * n) {
+        const int kind = static_cast<int>(gen() % 3);
+        for (int p = 0; p < n; ++p) {
+            for (int i = 1; i < ages; ++i) {
+                const int pair = p * ages + i;
+                cpd::StayBounds(&rows[(i - 1) * n], &rows[i * n], n, p, &expected[2 * pair]);
+                unsigned char state = cpd::kNotWorkedOut;
+                if (kind == 1) {
+                    state = cpd::kWorkedOut;
+                    bounds[2 * pair] = expected[2 * pair];
+                    bounds[2 * pair + 1] = expected[2 * pair + 1];
+                } else if (kind == 2 && gen() % 2 == 0) {
+                    // Half written: bounds that would keep every smoker where they are.
+                    state = cpd::kBeingWorkedOut;
+                    bounds[2 * pair] = -HUGE_VALF;
+                    bounds[2 * pair + 1] = HUGE_VALF;
+                }
+                states[pair].store(state);
+            }
+        }
+    }
+    cpd::RowSetBounds Set() { return {bounds.data(), states.data()}; }
+
+    std::vector<float> bounds;
+    std::vector<std::atomic<unsigned char>> states;
+    std::vector<float> expected;  // every pair's, as StayBounds gives it
+};
+
 // Walks over random rows from every first age and category, by the bounds and
 // by coupling each age: the same categories. Half the uniforms sit at a
-// threshold or a bound, or one step from it.
+// threshold or a bound, or one step from it. The ages a walk works out get the
+// bounds of their rows; those being worked out elsewhere are left alone.
 TEST(CpdStayBoundsTest, WalksStepAsTheCoupling) {
     std::mt19937 gen(99u);
     for (int trial = 0; trial < 300; ++trial) {
@@ -164,24 +198,17 @@ TEST(CpdStayBoundsTest, WalksStepAsTheCoupling) {
             const std::vector<double> row = RandomRow(gen, n);
             rows.insert(rows.end(), row.begin(), row.end());
         }
-        std::vector<float> bounds(2 * ages * n);
-        for (int i = 1; i < ages; ++i) {
-            float age[16];
-            cpd::StayBounds(&rows[(i - 1) * n], &rows[i * n], n, age);
-            for (int p = 0; p < n; ++p) {
-                bounds[2 * (p * ages + i)] = age[2 * p];
-                bounds[2 * (p * ages + i) + 1] = age[2 * p + 1];
-            }
-        }
+        WalkBounds walkBounds(rows, ages, n, gen);
+        const std::vector<float>& bounds = walkBounds.expected;
         for (int first = 0; first < ages - 1; ++first) {
             const int start = static_cast<int>(gen() % n);
             std::vector<double> u;
             std::vector<int> expected(ages, -1);
             int previous = start;
             for (int i = first + 1; i < ages; ++i) {
-                double t[64];
-                cpd::EverySwitchThreshold(&rows[(i - 1) * n], &rows[i * n], n, t);
-                const double pick = gen() % 2 == 0 ? t[previous * n + gen() % n]
+                double t[8];
+                cpd::SwitchThresholds(&rows[(i - 1) * n], &rows[i * n], n, previous, t);
+                const double pick = gen() % 2 == 0 ? t[gen() % n]
                                     : gen() % 2 == 0
                                         ? bounds[2 * (previous * ages + i) + gen() % 2]
                                         : std::uniform_real_distribution<double>(0.0, 1.0)(gen);
@@ -195,13 +222,21 @@ TEST(CpdStayBoundsTest, WalksStepAsTheCoupling) {
             }
             Scripted draws{u};
             std::vector<int> walked(ages, -1);
-            cpd::WalkStayBounds(rows.data(), bounds.data(), ages, n, first, ages - 1, start, draws,
-                                walked.data());
+            cpd::WalkStayBounds(rows.data(), walkBounds.Set(), ages, n, first, ages - 1, start,
+                                draws, walked.data());
             ASSERT_EQ(draws.next, u.size());
             for (int i = first + 1; i < ages; ++i) {
                 ASSERT_EQ(walked[i], expected[i])
                     << "trial " << trial << ", first " << first << ", age " << i;
             }
+        }
+        for (int pair = 0; pair < ages * n; ++pair) {
+            if (pair % ages == 0) continue;  // the first age: nobody switches into it
+            const unsigned char state = walkBounds.states[pair].load();
+            if (state != cpd::kWorkedOut) continue;
+            ASSERT_EQ(
+                std::memcmp(&walkBounds.bounds[2 * pair], &bounds[2 * pair], 2 * sizeof(float)), 0)
+                << "trial " << trial << ", pair " << pair;
         }
     }
 }
@@ -298,25 +333,27 @@ TEST(CpdStayBoundsTest, ConcurrentRunsOnOneRecordDrawAsWithoutThem) {
     }
 }
 
-// The bounds of every row set, worked out on demand (once: asking again gives
-// the same), against those of the table's cells.
+// The bounds of every row set, category and age, worked out on demand (once:
+// asking again finds them worked out), against those of the table's cells.
 void ExpectBoundsOfTheCells(const Smoking_Simulator& sim) {
     ASSERT_NE(sim.gfCPDStayBounds, nullptr);
     const int n = sim.gwNumSmokingGrps;
     const int ages = sim.giCPDCohortStride / n;
     const int sets = sim.gwNumRaces * sim.gwNumSexes * sim.gwNumCohorts;
     for (int set = 0; set < sets; ++set) {
-        const float* bounds = cpd::RowSetStayBounds(sim, set);
-        ASSERT_EQ(bounds, sim.gfCPDStayBounds + 2 * set * sim.giCPDCohortStride);
-        ASSERT_EQ(cpd::RowSetStayBounds(sim, set), bounds);
+        const cpd::RowSetBounds bounds = cpd::RowSetStayBounds(sim, set);
+        ASSERT_EQ(bounds.bounds, sim.gfCPDStayBounds + 2 * set * sim.giCPDCohortStride);
         const double* rows = sim.gdCPDProbs + set * sim.giCPDCohortStride;
-        for (int i = 1; i < ages; ++i) {
-            float expected[16];
-            cpd::StayBounds(rows + (i - 1) * n, rows + i * n, n, expected);
-            for (int p = 0; p < n; ++p) {
-                ASSERT_EQ(
-                    std::memcmp(bounds + 2 * (p * ages + i), expected + 2 * p, 2 * sizeof(float)),
-                    0)
+        for (int p = 0; p < n; ++p) {
+            for (int i = 1; i < ages; ++i) {
+                const int pair = p * ages + i;
+                ASSERT_EQ(bounds.states[pair].load(), cpd::kNotWorkedOut);
+                ASSERT_TRUE(cpd::PairWorkedOut(bounds, rows, ages, n, p, i));
+                ASSERT_EQ(bounds.states[pair].load(), cpd::kWorkedOut);
+                ASSERT_TRUE(cpd::PairWorkedOut(bounds, rows, ages, n, p, i));
+                float expected[2];
+                cpd::StayBounds(rows + (i - 1) * n, rows + i * n, n, p, expected);
+                ASSERT_EQ(std::memcmp(bounds.bounds + 2 * pair, expected, sizeof expected), 0)
                     << "row set " << set << ", category " << p << ", age index " << i;
             }
         }
@@ -346,7 +383,7 @@ TEST(CpdStayBoundsTest, EveryLoadBoundsTheCellsItRead) {
     EXPECT_TRUE(thrown.thrown);
     // The new table is half read: it has no bounds to be walked by.
     EXPECT_EQ(sim->gfCPDStayBounds, nullptr);
-    EXPECT_EQ(cpd::RowSetStayBounds(*sim, 0), nullptr);
+    EXPECT_EQ(cpd::RowSetStayBounds(*sim, 0).bounds, nullptr);
 }
 
 }  // namespace
