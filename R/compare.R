@@ -25,7 +25,7 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
       years <- seq(min(cohorts), min(max(cohorts) + 99L, .vlm_cutoff_year))
     }
   }
-  if (!is.null(years)) years <- .vlm_whole_numbers(years, "years")
+  if (!is.null(years)) years <- .vlm_compare_years(years)
   # Cumulative columns add every year from the first year shown on.
   grid <- if (length(years) > 0L) seq(min(years), max(years)) else integer()
 
@@ -33,7 +33,9 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
     .vlm_paired_counts(vlm, persons, segments, grid, group, windows)
   })
   out <- .vlm_compare_frame(counts[[1]], counts[[2]], years)
-  structure(out, class = c("vlm_compare", "data.frame"), segments = segments)
+  structure(out, class = c("vlm_compare", "data.frame"), segments = segments,
+            population = .vlm_persons_population(persons),
+            runs = .vlm_run_labels(base, scenario))
 }
 
 # The segment count both runs use: `segments`, else one per person, so that
@@ -54,6 +56,17 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
   as.integer(segments)
 }
 
+# Calendar years to show: whole numbers up to the last simulated year (the
+# cumulative columns count every year from the first one shown).
+.vlm_compare_years <- function(years) {
+  years <- .vlm_whole_numbers(years, "years")
+  if (any(years < 0L | years > .vlm_cutoff_year)) {
+    stop("years must lie from 0 to ", .vlm_cutoff_year, ", the last simulated calendar year",
+         call. = FALSE)
+  }
+  years
+}
+
 # Age groups from their lower bounds: list of list(label, low, high) with high
 # the first age beyond the group; one window of all ages when NULL.
 .vlm_age_windows <- function(age_groups) {
@@ -68,29 +81,33 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
   lapply(seq_along(lows), function(i) list(label = labels[i], low = lows[i], high = highs[i]))
 }
 
-# Counts of one run of a copy of `vlm` with the comparison's segments, no
-# output file and no cigarettes per day. With a future plan of several workers
+# Counts of one run of `vlm` with the comparison's segments, no cigarettes per
+# day and the object's other settings. With a future plan of several workers
 # the segments run as vlm_run_future() runs them, a chunk of consecutive
 # segments in one engine run per job, and each chunk is counted where it ran;
-# otherwise the copy runs them one after another here. The histories are the
-# same either way.
+# otherwise they run here on the engine's threads. The histories are those of
+# runSimFromDataFrame() with the same segments either way.
 .vlm_paired_counts <- function(vlm, persons, segments, grid, group, windows) {
-  config <- vlm$getConfig()
-  config$number_of_segments <- segments
-  config$num_threads <- 1L
-  config$output_file <- ""
-  engine <- methods::new(VLMInterface, config)
-  engine$cpd_format <- "none"
   # A run leaves out the person columns that are the same for everybody.
   constants <- lapply(persons[intersect(c("race", "sex", "birth_cohort"), names(persons))],
                       `[`, 1L)
   count <- .vlm_counter(constants, grid, group, windows)
   if (future::nbrOfWorkers() > 1) {
+    config <- vlm$getConfig()
+    config$number_of_segments <- segments
+    config$num_threads <- 1L
+    config$output_file <- ""
+    engine <- methods::new(VLMInterface, config)
+    engine$cpd_format <- "none"
     return(.vlm_future_population(engine, persons, segments, summarise = count,
                                   combine = .vlm_add_counts, attach_run_info = FALSE,
                                   original_config = NULL, each_segment = FALSE))
   }
-  count(engine$runSimFromDataFrame(persons))
+  run <- simulate_segments(vlm, persons, segments, NA_real_, NA_real_, NA_real_,
+                           .vlm_thread_count(NULL), "none")
+  codes <- lapply(persons[c("race", "sex", "birth_cohort")], as.integer)
+  varying <- codes[!vapply(codes, .vlm_all_equal, logical(1))]
+  count(.vlm_histories_frame(varying, list(run[.vlm_history_columns[1:3]])))
 }
 
 # The counting of a run's (or a segment's) histories. Its environment holds

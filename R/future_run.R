@@ -1,8 +1,8 @@
 # Runs whose segments go wherever the user's future::plan() sends them: the
 # segments are grouped into chunks (R/future_chunks.R), and each chunk runs in
-# a fresh engine built from the object's configuration list, with its seed
-# moved on to the substreams the one-machine run gives the chunk's first
-# segment, so the histories are those of that run with the same number of
+# a fresh engine built from the object's configuration list, as that part of
+# the whole run: every segment draws from the substreams it has on one
+# machine, so the histories are those of that run with the same number of
 # segments.
 
 vlm_run_future <- function(vlm, persons, segments = NULL, summarise = NULL, combine = NULL,
@@ -26,11 +26,11 @@ vlm_run_future <- function(vlm, persons, segments = NULL, summarise = NULL, comb
   person_columns <- c("race", "sex", "birth_cohort")
   codes <- lapply(persons[person_columns], as.integer)
   varying <- person_columns[!vapply(codes, .vlm_all_equal, logical(1))]
-  jobs <- .vlm_chunk_jobs(vlm, n, S, .vlm_chunk_count(min(S, n)), function(offset, count) {
+  jobs <- .vlm_chunk_jobs(n, S, .vlm_chunk_count(min(S, n)), function(offset, count) {
     rows <- offset + seq_len(count)
     list(persons = .vlm_frame(lapply(codes, `[`, rows), count))
   })
-  result <- .vlm_dispatch(vlm, jobs, S, varying, summarise, combine, each_segment)
+  result <- .vlm_dispatch(vlm, jobs, n, S, varying, summarise, combine, each_segment)
   if (is.null(summarise)) result <- .vlm_histories_frame(codes[varying], result)
   if (!attach_run_info) return(result)
   cohort <- if ("birth_cohort" %in% varying) NULL else codes$birth_cohort[1]
@@ -58,10 +58,10 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
   # Only the request travels; workers build their rows.
   person <- list(race = as.integer(race), sex = as.integer(sex),
                  birth_cohort = as.integer(cohort_year))
-  jobs <- .vlm_chunk_jobs(vlm, n, S, .vlm_chunk_count(min(S, n)), function(offset, count) {
+  jobs <- .vlm_chunk_jobs(n, S, .vlm_chunk_count(min(S, n)), function(offset, count) {
     list(person = person)
   })
-  result <- .vlm_dispatch(vlm, jobs, S, character(), summarise, combine)
+  result <- .vlm_dispatch(vlm, jobs, n, S, character(), summarise, combine)
   if (is.null(summarise)) result <- .vlm_histories_frame(list(), result)
   if (!attach_run_info) return(result)
   if (is.null(original_config)) {
@@ -112,35 +112,19 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 }
 
 # The segment count S: `segments` when given, else the object's
-# number_of_segments when set, else four per worker of the plan (at most one
-# per person). Mersenne Twister streams cannot be split: one segment only.
+# number_of_segments when set, else the engine's count for n persons, which
+# depends on n alone (so any plan gives the same histories). Mersenne Twister
+# streams cannot be split: one segment only.
 .vlm_future_segment_count <- function(vlm, segments, n) {
-  mersenne_twister <- vlm$rng_strategy == "MersenneTwister"
-  S <- if (!is.null(segments)) {
-    .vlm_whole_value(segments, "segments", 1, 2147483647)
-  } else if (vlm$number_of_segments > 0L) {
-    vlm$number_of_segments
-  } else if (mersenne_twister) {
-    1L
-  } else {
-    workers <- future::nbrOfWorkers()
-    if (!is.finite(workers)) {
-      stop("The future plan sets no limit on its workers; give segments", call. = FALSE)
-    }
-    as.integer(max(1, min(4 * workers, n)))
-  }
-  if (mersenne_twister && S > 1L) {
-    stop("MersenneTwister RNG cannot maintain IID properties with multiple segments. ",
-         "MersenneTwister is restricted to 1 segment. Use RngStream for multiple segments.",
-         call. = FALSE)
-  }
-  S
+  if (is.null(segments) && vlm$number_of_segments > 0L) segments <- vlm$number_of_segments
+  S <- .vlm_segments_argument(vlm, segments)
+  as.integer(if (is.na(S)) default_segment_count(n) else S)
 }
 
-# A count the plan chose is told, as the one-machine run tells its automatic count.
+# A count chosen here is told, as the one-machine run tells its automatic count.
 .vlm_announce_segments <- function(vlm, segments, S) {
   if (is.null(segments) && vlm$number_of_segments < 1L && vlm$rng_strategy == "RngStream") {
-    message(sprintf(paste0("%d segments (4 per worker of the plan, at most one per person); ",
+    message(sprintf(paste0("segments: %d (one for every 8192 persons or fewer); ",
                            "vlm$number_of_segments <- %d gives the same histories on one ",
                            "machine"), S, S))
   }
@@ -151,14 +135,12 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 # Sends the jobs to the plan's workers, one future each, and returns the
 # combined summaries, or the list of history columns of every engine run when
 # there is nothing to summarise. Progress counts segments.
-.vlm_dispatch <- function(vlm, jobs, S, varying, summarise, combine, each_segment = TRUE) {
+.vlm_dispatch <- function(vlm, jobs, n, S, varying, summarise, combine, each_segment = TRUE) {
   config <- vlm$getConfig()
   config$input_data_folder <- .vlm_absolute_path(config$input_data_folder)
-  segments <- sum(vapply(jobs, function(job) {
-    sum(vapply(job, function(run) run$last - run$first + 1, numeric(1)))
-  }, numeric(1)))
+  segments <- sum(vapply(jobs, function(job) length(job$counts), numeric(1)))
   progress <- progressr::progressor(steps = segments)
-  run <- .vlm_chunk_runner(config, vlm$cpd_format, S, varying, summarise, each_segment,
+  run <- .vlm_chunk_runner(config, vlm$cpd_format, n, S, varying, summarise, each_segment,
                            progress)
   values <- future.apply::future_lapply(jobs, run, future.packages = "Velmora",
                                         future.seed = FALSE, future.chunk.size = 1)
@@ -170,49 +152,53 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 # The function each worker applies to its chunk. Its environment holds only
 # what it needs, so that the globals of summarise (variables of the caller's
 # session it refers to) are found and sent along, and nothing else is.
-.vlm_chunk_runner <- function(config, cpd_format, segments, varying, summarise, each_segment,
-                              progress) {
+.vlm_chunk_runner <- function(config, cpd_format, persons, segments, varying, summarise,
+                              each_segment, progress) {
   force(config)
   force(cpd_format)
+  force(persons)
   force(segments)
   force(varying)
   force(summarise)
   force(each_segment)
   force(progress)
   function(job) {
-    do.call(c, lapply(job, .vlm_run_segments, config, cpd_format, segments, varying,
-                      summarise, each_segment, progress))
+    .vlm_run_segments(job, config, cpd_format, persons, segments, varying, summarise,
+                      each_segment, progress)
   }
 }
 
-# Runs on a worker: the segments of one engine run in a fresh engine. Returns
-# a list of the run's history columns, or of the summarise values of its
-# segments (of the whole run when not `each_segment`). A failure is named
-# after the segments and rows it concerns and carries the engine's message.
-.vlm_run_segments <- function(run, config, cpd_format, segments, varying, summarise,
+# Runs on a worker: segments first to last of the run of `persons` persons in
+# `segments` segments, in a fresh engine, as that part of the whole run.
+# Returns a list of the run's history columns, or of the summarise values of
+# its segments (of the whole chunk when not `each_segment`). A failure is
+# named after the segments and rows it concerns and carries the engine's message.
+.vlm_run_segments <- function(run, config, cpd_format, persons, segments, varying, summarise,
                               each_segment, progress) {
   m <- run$last - run$first + 1
-  rows <- m * run$size
-  persons <- run$persons
-  if (is.null(persons)) persons <- .vlm_frame(lapply(run$person, rep, rows), rows)
-  tick <- .vlm_segment_ticker(progress, run$size, m)
+  rows <- sum(run$counts)
+  people <- run$persons
+  if (is.null(people)) people <- .vlm_frame(lapply(run$person, rep, rows), rows)
+  tick <- .vlm_segment_ticker(progress, run$counts)
   columns <- .vlm_segment_guard(run$first, run$last, segments, run$first_row, rows, {
-    if (!is.null(run$seed)) config$seeds <- run$seed
-    engine <- .vlm_quiet_engine(config, cpd_format, m)
-    histories <- .vlm_with_segment_ticks(tick, engine$runSimFromDataFrame(persons))
-    as.list(histories)[intersect(names(histories), .vlm_history_columns)]
+    engine <- .vlm_quiet_engine(config)
+    histories <- .vlm_with_segment_ticks(tick, simulate_segments(
+      engine, people, segments, run$first, m, persons, 1L, cpd_format
+    ))
+    histories[intersect(.vlm_history_columns, names(histories))]
   })
   tick()
   if (is.null(summarise)) return(list(columns))
-  given <- lapply(persons[varying], as.integer)
+  given <- lapply(people[varying], as.integer)
   if (!each_segment) {
     return(list(.vlm_segment_guard(run$first, run$last, segments, run$first_row, rows,
                                    summarise(.vlm_histories_frame(given, list(columns))))))
   }
+  ends <- cumsum(run$counts)
   lapply(seq_len(m), function(j) {
-    within <- if (rows > 0) (j - 1) * run$size + seq_len(run$size) else integer()
+    within <- seq_len(run$counts[j]) + ends[j] - run$counts[j]
     k <- run$first + j - 1
-    .vlm_segment_guard(k, k, segments, run$first_row + (j - 1) * run$size, run$size, {
+    .vlm_segment_guard(k, k, segments, run$first_row + ends[j] - run$counts[j], run$counts[j], {
       part <- function(x) x[within]
       summarise(.vlm_histories_frame(lapply(given, part), list(lapply(columns, part))))
     })
@@ -235,16 +221,17 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
   })
 }
 
-# Progress of one engine run of `segments` segments of `size` rows, in
-# segments: the engine reports persons done, and each segment whose persons are
-# all done is one step of `progress`. Called without an amount, the run has
-# ended and every segment is done.
-.vlm_segment_ticker <- function(progress, size, segments) {
+# Progress of one engine run of segments of `counts` rows, in segments: the
+# engine reports persons done, and each segment whose persons are all done is
+# one step of `progress`. Called without an amount, the run has ended and every
+# segment is done.
+.vlm_segment_ticker <- function(progress, counts) {
+  ends <- cumsum(counts)
   done <- 0
   told <- 0
   function(amount = Inf) {
     done <<- done + amount
-    finished <- if (size > 0) min(segments, done %/% size) else segments
+    finished <- sum(ends <= done)
     if (finished > told) {
       progress(amount = finished - told)
       told <<- finished
@@ -256,10 +243,10 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 .vlm_history_columns <- c("smoking_initiation_age", "smoking_cessation_age", "age_at_death",
                           "cigarettes_per_day")
 
-# An engine from a configuration list that runs `segments` segments on one
-# thread, so it prints none of the notes of automatic segmentation.
-.vlm_quiet_engine <- function(config, cpd_format = "none", segments = 1L) {
-  config$number_of_segments <- as.integer(segments)
+# An engine from a configuration list that runs one segment on one thread, so
+# it prints none of the notes of automatic segmentation.
+.vlm_quiet_engine <- function(config, cpd_format = "none") {
+  config$number_of_segments <- 1L
   config$num_threads <- 1L
   engine <- methods::new(VLMInterface, config)
   engine$cpd_format <- cpd_format
@@ -277,20 +264,62 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 }
 
 # Summaries that add across segments: data frames are stacked, numeric
-# vectors and arrays of one shape added.
+# vectors and arrays added. Values without names add by position when they
+# have one shape; values with names (or dimnames) add by name, a name missing
+# from a value counting as 0 there, so that segments that saw different
+# categories (a table of the sexes of a segment of men and one of women) add
+# up to the counts of the whole run. Anything else is refused.
 .vlm_default_combine <- function(values) {
   if (all(vapply(values, is.data.frame, logical(1)))) {
     out <- do.call(rbind, values)
     rownames(out) <- NULL
     return(out)
   }
-  shapes <- lapply(values, function(v) if (is.null(dim(v))) length(v) else dim(v))
-  if (all(vapply(values, is.numeric, logical(1))) &&
-      all(vapply(shapes, identical, logical(1), shapes[[1]]))) {
+  if (!all(vapply(values, is.numeric, logical(1)))) .vlm_refuse_combine()
+  labels <- lapply(values, function(v) if (is.null(dim(v))) list(names(v)) else dimnames(v))
+  unlabelled <- vapply(labels, function(l) all(vapply(l, is.null, logical(1))), logical(1))
+  if (all(unlabelled)) {
+    shapes <- lapply(values, function(v) if (is.null(dim(v))) length(v) else dim(v))
+    if (!all(vapply(shapes, identical, logical(1), shapes[[1]]))) .vlm_refuse_combine()
     return(Reduce(`+`, values))
   }
+  .vlm_add_by_name(values, labels)
+}
+
+.vlm_refuse_combine <- function() {
   stop("The summarise values are neither data frames nor numeric arrays of one shape; ",
        "give combine to reduce them", call. = FALSE)
+}
+
+# The sum of numeric values whose every dimension is labelled, aligned by the
+# labels; the labels of each dimension in the order they first appear.
+.vlm_add_by_name <- function(values, labels) {
+  well_labelled <- vapply(labels, function(l) {
+    length(l) == length(labels[[1]]) && identical(names(l), names(labels[[1]])) &&
+      all(vapply(l, function(x) !is.null(x) && !anyNA(x) && !anyDuplicated(x), logical(1)))
+  }, logical(1))
+  if (!all(well_labelled)) {
+    stop("The summarise values cannot be added by name: each must name every value (names ",
+         "or dimnames, none twice), over the same dimensions; give combine to reduce them",
+         call. = FALSE)
+  }
+  union <- lapply(seq_along(labels[[1]]), function(k) {
+    unique(unlist(lapply(labels, `[[`, k), use.names = FALSE))
+  })
+  names(union) <- names(labels[[1]])
+  zero <- if (all(vapply(values, is.integer, logical(1)))) 0L else 0
+  out <- array(zero, dim = unname(lengths(union)), dimnames = union)
+  for (i in seq_along(values)) {
+    at <- as.matrix(expand.grid(Map(match, labels[[i]], union), KEEP.OUT.ATTRS = FALSE))
+    out[at] <- out[at] + as.vector(values[[i]])
+  }
+  if (all(vapply(values, is.table, logical(1)))) return(as.table(out))
+  if (all(vapply(values, function(v) is.null(dim(v)), logical(1)))) {
+    named <- as.vector(out)
+    names(named) <- union[[1]]
+    return(named)
+  }
+  out
 }
 
 # ---- Small helpers ----

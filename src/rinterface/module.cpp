@@ -40,6 +40,26 @@ RCPP_MODULE(VovazarEvizudade) {
     Rcpp::function("check_population_persons", &CheckPopulationPersons,
                    Rcpp::List::create(Rcpp::_["engine"], Rcpp::_["persons"]),
                    "Refuses persons as the engine's population run would, without running");
+    Rcpp::function("simulate_segments", &SimulateSegmentsForR,
+                   Rcpp::List::create(Rcpp::_["engine"], Rcpp::_["persons"], Rcpp::_["segments"],
+                                      Rcpp::_["first_segment"], Rcpp::_["segment_count"],
+                                      Rcpp::_["total_persons"], Rcpp::_["threads"], Rcpp::_["cpd"]),
+                   "Simulates segments of a population run on worker threads");
+    Rcpp::function("default_segment_count", &DefaultSegmentCount,
+                   Rcpp::List::create(Rcpp::_["persons"]),
+                   "The segment count of a run that states none: persons alone decide it");
+    Rcpp::function("segment_spans", &SegmentSpans,
+                   Rcpp::List::create(Rcpp::_["persons"], Rcpp::_["segments"], Rcpp::_["first"],
+                                      Rcpp::_["count"]),
+                   "Where segments of a run begin and how many persons each holds");
+    Rcpp::function("table_cell_values", &TableCellValuesForR, Rcpp::List::create(Rcpp::_["texts"]),
+                   "The values the table loaders store for cell texts (-1: no data)");
+    Rcpp::function("table_rows", &TableRowsForR,
+                   Rcpp::List::create(Rcpp::_["codes"], Rcpp::_["cells"]),
+                   "Table rows that the loaders read back to the same values");
+    Rcpp::function("path_kinds", &PathKindsForR,
+                   Rcpp::List::create(Rcpp::_["paths"], Rcpp::_["follow_links"]),
+                   "What stands at each path: missing, file, link, directory or other");
 
     Rcpp::class_<VLMInterface>("VLMInterface")
         .constructor("Create a new VLMInterface instance")

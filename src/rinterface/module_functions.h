@@ -1,5 +1,6 @@
 // Functions of the VovazarEvizudade module beside the VLMInterface class: what
-// the package's R code needs to run segments of one run in other R processes.
+// the package's R code needs to run segments of one run in other R processes,
+// to write tables the loaders read back exactly, and to examine cache paths.
 #ifndef VELMORA_RINTERFACE_MODULE_FUNCTIONS_H
 #define VELMORA_RINTERFACE_MODULE_FUNCTIONS_H
 
@@ -14,5 +15,37 @@ Rcpp::NumericVector AdvanceRngStreamSeedForR(Rcpp::NumericVector seed, double ca
 // object) would before its first segment: the data frame check, the tables
 // loaded from the engine's paths, every person against those tables. Runs nothing.
 void CheckPopulationPersons(SEXP engine, Rcpp::DataFrame persons);
+
+// Simulates `persons`, the rows of segments first_segment .. first_segment +
+// segment_count - 1 (from 1) of a run of total_persons persons in `segments`
+// segments, on `threads` threads, with the settings of `engine`, into a list
+// of the history columns (and the CPD texts or runs of `cpd`), the segment
+// count and the notes of the run. NA for segments: PersonBoundSegmentCount;
+// NA for the others: the whole run of the persons given.
+Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double segments,
+                                double first_segment, double segment_count, double total_persons,
+                                int threads, std::string cpd);
+
+// The segment count of a run of `persons` persons that states none.
+double DefaultSegmentCount(double persons);
+
+// Where segments first .. first + count - 1 (from 1) of a run of `persons`
+// persons in `segments` segments begin (0-based rows) and how many persons
+// each holds.
+Rcpp::List SegmentSpans(double persons, double segments, double first, double count);
+
+// The values the table loaders store for cell texts: -1 (no data) for "." and
+// NA, else the number the loaders read.
+Rcpp::NumericVector TableCellValuesForR(Rcpp::CharacterVector texts);
+
+// One table row per matrix row: the codes, then the cells, joined by commas;
+// each cell in the fewest characters the loaders read back to the same double,
+// -1 as "." (no data).
+Rcpp::CharacterVector TableRowsForR(Rcpp::IntegerMatrix codes, Rcpp::NumericMatrix cells);
+
+// What stands at each path: "missing", "file" (a regular file), "link",
+// "directory" or "other" (a device, a pipe, ...); with `followLinks`, what a
+// link leads to instead of "link".
+Rcpp::CharacterVector PathKindsForR(Rcpp::CharacterVector paths, bool followLinks);
 
 #endif

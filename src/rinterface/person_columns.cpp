@@ -14,12 +14,16 @@ WholeNumberColumn::WholeNumberColumn(SEXP column, const char* name)
         kind_ = Kind::kInteger;
     } else if (TYPEOF(column) == LGLSXP) {
         kind_ = Kind::kLogical;
+    } else if (TYPEOF(column) == CPLXSXP) {
+        kind_ = Kind::kComplex;
     } else if (TYPEOF(column) != REALSXP) {
         Rcpp::Function asDouble = Rcpp::Environment::base_namespace()["as.double"];
         column_ = asDouble(column);
     }
     if (kind_ == Kind::kDouble) {
         doubles_ = REAL(column_);
+    } else if (kind_ == Kind::kComplex) {
+        complexes_ = COMPLEX(column_);
     } else {
         codes_ = kind_ == Kind::kLogical ? LOGICAL(column_) : INTEGER(column_);
     }
@@ -46,6 +50,13 @@ double WholeNumberColumn::At(R_xlen_t i) const {
             RefuseValue(labelled ? CHAR(STRING_ELT(levels, code - 1)) : std::to_string(code), name_,
                         i, std::string(". ") + name_ + " must hold whole numbers, not a factor.");
         }
+        case Kind::kComplex: {
+            const Rcomplex value = complexes_[i];
+            if (ISNAN(value.r) || ISNAN(value.i)) return NA_REAL;
+            RefuseValue(
+                ComplexText(value), name_, i,
+                std::string(". ") + name_ + " must hold whole numbers, not complex numbers.");
+        }
         case Kind::kDouble:
             break;
     }
@@ -64,6 +75,10 @@ std::string ValueText(double value) {
     char text[64];
     std::snprintf(text, sizeof text, std::trunc(value) == value ? "%.0f" : "%.15g", value);
     return text;
+}
+
+std::string ComplexText(const Rcomplex& value) {
+    return ValueText(value.r) + (value.i < 0 ? "-" : "+") + ValueText(std::fabs(value.i)) + "i";
 }
 
 void RefuseValue(double value, const char* column, R_xlen_t row, const std::string& rule) {
@@ -95,28 +110,23 @@ PersonColumns ReadPersonColumns(Rcpp::DataFrame& df) {
                          IntegerColumn(df, "birth_cohort")};
 }
 
-PersonCodes CheckPersonsAgainstTables(VovazarEvizudadeSharedData* data,
-                                      const PersonColumns& columns) {
-    const Rcpp::IntegerVector& race = columns.race;
-    const Rcpp::IntegerVector& sex = columns.sex;
-    const Rcpp::IntegerVector& yearOfBirth = columns.yearOfBirth;
-    const R_xlen_t n = yearOfBirth.size();
-    PersonCodes codes;
-    codes.race.resize(n);
-    codes.sex.resize(n);
-    codes.yearOfBirth.resize(n);
-    CheckedPersons checked(*data, PersonRules::kBeforeRun);
+void CheckPersonsAgainstTables(const VovazarEvizudadeSharedData& data,
+                               const PersonColumns& columns) {
+    const int* race = INTEGER(columns.race);
+    const int* sex = INTEGER(columns.sex);
+    const int* yearOfBirth = INTEGER(columns.yearOfBirth);
+    const R_xlen_t n = columns.yearOfBirth.size();
+    CheckedPersons checked(data, PersonRules::kBeforeRun);
     for (R_xlen_t i = 0; i < n; ++i) {
         const long y = yearOfBirth[i];
         const long s = sex[i];
         const long r = race[i];
         const PersonFault fault = checked.Find(r, s, y);
-        if (fault != PersonFault::kNone) {
-            Rcpp::stop(DescribePersonFault(*data, fault, r, s, y).message);
-        }
-        codes.race[i] = static_cast<short>(r);
-        codes.sex[i] = static_cast<short>(s);
-        codes.yearOfBirth[i] = static_cast<short>(y);
+        if (fault != PersonFault::kNone)
+            Rcpp::stop(DescribePersonFault(data, fault, r, s, y).message);
     }
-    return codes;
+}
+
+PersonRows RowsOf(const PersonColumns& columns) {
+    return PersonRows{INTEGER(columns.race), INTEGER(columns.sex), INTEGER(columns.yearOfBirth), 1};
 }

@@ -117,15 +117,22 @@ test_that("chunks of segments give the one-machine histories however the segment
   expect_identical(counted, c(3L, 3L, 2L, 2L))
 })
 
-test_that("without a segment count the plan's workers set it, and the engine is left alone", {
-  local_plan(future::sequential)
-  vlm <- run_engine("legacy_random")
+test_that("without a segment count the persons set it, whatever the plan, and the engine is left alone", {
+  vlm <- run_engine("legacy_random", "none")
   people <- varied_persons(10)
+  local_plan(future::sequential)
   expect_message(result <- vlm_run_future(vlm, people), paste(
-    "4 segments (4 per worker of the plan, at most one per person);",
-    "vlm$number_of_segments <- 4 gives the same histories on one machine"), fixed = TRUE)
-  expect_identical(result, one_machine(vlm, 4L)$runSimFromDataFrame(people))
-  expect_message(vlm_run_future(vlm, people[1:3, ]), "^3 segments")
+    "segments: 1 (one for every 8192 persons or fewer);",
+    "vlm$number_of_segments <- 1 gives the same histories on one machine"), fixed = TRUE)
+  expect_identical(result, one_machine(vlm, 1L)$runSimFromDataFrame(people))
+  # Two segments for 9000 persons, on one worker or three.
+  many <- varied_persons(9000)
+  expected <- one_machine(vlm, 2L)$runSimFromDataFrame(many)
+  expect_message(result <- vlm_run_future(vlm, many), "^segments: 2 ")
+  expect_identical(result, expected)
+  local_plan(future::multicore, workers = 3)
+  expect_identical(suppressMessages(vlm_run_future(vlm, many)), expected)
+  local_plan(future::sequential)
   # The engine's own setting is used as it is, and nothing about it changes.
   vlm$number_of_segments <- 6L
   expect_silent(result <- vlm_run_future(vlm, people))
@@ -178,6 +185,31 @@ test_that("summarise and combine give what summarising the whole result gives", 
                "neither data frames nor numeric arrays of one shape; give combine", fixed = TRUE)
   expect_error(vlm_prevalence_pair(by = "year"), "give years", fixed = TRUE)
   expect_error(vlm_prevalence_pair(ages = c(1, 1)), "each age may be given once", fixed = TRUE)
+})
+
+test_that("the default combine adds values by their names, or refuses them", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random")
+  # Sorted by sex: the first segment holds only men, the second only women.
+  sorted <- persons(race = 0L, sex = rep(0:1, each = 30), birth_cohort = 1950L)
+  whole <- one_machine(vlm, 2L)$runSimFromDataFrame(sorted)
+  run <- function(summarise) vlm_run_future(vlm, sorted, segments = 2, summarise = summarise)
+  expect_identical(run(function(r) table(r$sex)), table(whole$sex))
+  expect_identical(run(function(r) table(sex = r$sex, dead = r$age_at_death != -999L)),
+                   table(sex = whole$sex, dead = whole$age_at_death != -999L))
+  named <- run(function(r) c(persons = nrow(r), setNames(sum(r$sex), paste0("sex", r$sex[1]))))
+  expect_identical(named, c(persons = 60L, sex0 = 0L, sex1 = 30L))
+  refused <- list(
+    list(summarise = function(r) if (r$sex[1] == 0L) c(a = 1) else 1,
+         message = "cannot be added by name"),
+    list(summarise = function(r) table(r$sex, dnn = if (r$sex[1] == 0L) "sex" else "race"),
+         message = "cannot be added by name"),
+    list(summarise = function(r) if (r$sex[1] == 0L) 1:2 else 1:3,
+         message = "neither data frames nor numeric arrays of one shape")
+  )
+  for (case in refused) {
+    expect_error(run(case$summarise), case$message, fixed = TRUE)
+  }
 })
 
 test_that("Mersenne Twister runs as one segment or is refused", {
@@ -240,15 +272,7 @@ test_that("persons and tables are checked before anything is dispatched", {
   local_plan(future::sequential)
   vlm <- run_engine("legacy_random")
   good <- varied_persons(12)
-  bad_frames <- list(
-    data.frame(race = 0L, birth_cohort = 1950L, note = "a"),
-    local({ p <- good; p$sex[12] <- 2L; p }),
-    local({ p <- good; p$birth_cohort[12] <- 2101L; p }),
-    local({ p <- good; p$race[12] <- NA; p }),
-    local({ p <- good; p$race[12] <- 2L; p }),
-    local({ p <- good; p$birth_cohort[12] <- 1949L; p }),
-    local({ p <- good; p$race[12] <- 1L; p$sex[12] <- 1L; p })
-  )
+  bad_frames <- bad_person_frames(good)
   for (frame in bad_frames) {
     expected <- error_message(one_machine(vlm, 4L)$runSimFromDataFrame(frame))
     expect_false(is.na(expected))
