@@ -77,14 +77,14 @@ void PrepareStayBounds(SimulatorTables& t) {
     // is. Their pages are touched only as pairs are worked out.
     const std::size_t pairs = shape.rowSets * static_cast<std::size_t>(t.giCPDCohortStride);
     float* bounds = new (std::nothrow) float[2 * pairs];
-    auto* states = new (std::nothrow) std::atomic<unsigned char>[pairs];
+    // Value-initialised: every state kNotWorkedOut (0), set in one sweep.
+    static_assert(kNotWorkedOut == 0, "the states start as zeros");
+    auto* states = new (std::nothrow) std::atomic<unsigned char>[pairs]();
     if (bounds == nullptr || states == nullptr) {
         delete[] bounds;
         delete[] states;
         return;
     }
-    for (std::size_t i = 0; i < pairs; ++i)
-        states[i].store(kNotWorkedOut, std::memory_order_relaxed);
     t.gfCPDStayBounds = bounds;
     t.gaCPDStayBoundsState = states;
 }
