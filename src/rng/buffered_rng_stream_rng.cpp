@@ -50,17 +50,6 @@ std::vector<double> BufferedRngStreamRNG::getRNGStateFingerprint() {
     return wrapped_->getRNGStateFingerprint();
 }
 
-void BufferedRngStreamRNG::ServeNext(NamedStream which, const double* values, std::uint64_t count,
-                                     const std::uint64_t* resume, std::ptrdiff_t stride) {
-    StreamBuffer& buffer = buffers_[which];
-    buffer.next = values;
-    buffer.end = values + count;
-    buffer.resume = resume;
-    buffer.resumeStride = stride;
-    buffer.passedOver = 0;
-    buffer.servedElsewhere = true;
-}
-
 void BufferedRngStreamRNG::AttachEmptyBuffers() {
     for (int k = 0; k < kNamedStreamCount; ++k) {
         StreamBuffer& buffer = buffers_[k];

@@ -49,7 +49,15 @@ class BufferedRngStreamRNG final : public RNG_Strategy {
     // Values and state stay the caller's and must outlive their serving. While
     // a stream is served this way its fingerprint part is not kept up to date.
     void ServeNext(NamedStream which, const double* values, std::uint64_t count,
-                   const std::uint64_t* resume, std::ptrdiff_t stride);
+                   const std::uint64_t* resume, std::ptrdiff_t stride) {
+        StreamBuffer& buffer = buffers_[which];
+        buffer.next = values;
+        buffer.end = values + count;
+        buffer.resume = resume;
+        buffer.resumeStride = stride;
+        buffer.passedOver = 0;
+        buffer.servedElsewhere = true;
+    }
 
   private:
     // Takes a stream's values from its block without a call per value.

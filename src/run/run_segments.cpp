@@ -83,9 +83,8 @@ std::uint64_t DrawnAhead(long values, std::uint64_t most) {
 }
 
 // The values of each stream drawn ahead for a person on these tables: every
-// initiation and mortality age a search may test (and the draws that end
-// searches past the mortality table), the cessation and CPD draws of most
-// smokers; the draws a person passes over at the end are never drawn.
+// initiation and mortality age a search may test, the cessation and CPD draws
+// of most smokers; the draws a person passes over at the end are never drawn.
 PersonSubstreams::Lengths PersonLengths(const Smoking_Simulator& sim, bool cpdByAge) {
     const long cpdAges =
         sim.gwNumSmokingGrps > 0 ? sim.giCPDCohortStride / sim.gwNumSmokingGrps : 0;
@@ -95,7 +94,7 @@ PersonSubstreams::Lengths PersonLengths(const Smoking_Simulator& sim, bool cpdBy
     lengths.of[kCessationStream] =
         DrawnAhead(sim.gwMaxCessAge - sim.gwMinCessAge + 1, kCessationDrawnAhead);
     lengths.of[kMortalityStream] =
-        DrawnAhead(sim.gwMaxMortAge - sim.gwMinMortAge + 4, kMostDrawnAhead);
+        DrawnAhead(sim.gwMaxMortAge - sim.gwMinMortAge + 1, kMostDrawnAhead);
     lengths.of[kIndividualStream] =
         DrawnAhead(cpdAges, cpdByAge ? kCpdDrawnAhead : kUnreadCpdDrawnAhead);
     return lengths;
