@@ -34,7 +34,8 @@ vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
     of one race, sex and year of birth (whole numbers).}
   \item{race, sex}{For \code{vlm_run_future_fixed}, the cohort's race and sex.
     For \code{vlm_prevalence_pair}, as for \code{\link{vlm_prevalence}}.}
-  \item{segments}{The number of segments S. By default the object's
+  \item{segments}{The number of segments S, or \code{"person"} for one
+    segment per person (each on substreams of their own). By default the object's
     \code{number_of_segments} when it is set (1 or more); otherwise one
     segment for every 8192 persons or fewer (the count of
     \code{\link{vlm_simulate}}, which depends on the number of persons alone,

@@ -59,7 +59,8 @@ vlm_cpd_runs(result)
   count at least the number of persons) person k (from 0) draws from the
   seed moved on by k steps: the four substreams 4k to 4k + 3, whatever the
   other persons draw. Such a run costs about as much as one with few
-  segments (measured: 1.1 to 1.25 times, on one thread and on many): the
+  segments (in the package's benchmark of \eqn{10^6} persons, about 1.2
+  times on one thread and 1.15 times on 15): the
   persons run in blocks, the streams of each next group of persons are
   reached by one precomputed jump, and their first random numbers are drawn
   side by side in the processor's vector lanes. It is what paired

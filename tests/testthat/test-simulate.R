@@ -59,6 +59,11 @@ test_that("one substream per person gives each person the histories of a run of 
       }
     }
   }
+  # On future workers too.
+  local_plan(future::sequential)
+  people <- varied_persons(30)
+  expect_identical(vlm_run_future(vlm, people, segments = "person"),
+                   vlm_run_future(vlm, people, segments = 30))
   # Over a block of 4096 persons: the first persons of the second block too.
   vlm <- run_engine("legacy_random", "none")
   people <- varied_persons(4100)
