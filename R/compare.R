@@ -263,22 +263,30 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
     if (!is.null(part$weights)) part$weights <- part$weights[rows]
     list(persons = .vlm_frame(lapply(codes, `[`, rows), count), layout = part)
   })
-  limbs <- future.apply::future_lapply(jobs, .vlm_chunk_counter(config, n, segments),
+  # Progress counts segments, as the runs of vlm_run_future() do.
+  progress <- progressr::progressor(steps = sum(vapply(jobs, function(job) length(job$counts), 0)))
+  limbs <- future.apply::future_lapply(jobs, .vlm_chunk_counter(config, n, segments, progress),
                                        future.packages = "Velmora", future.seed = FALSE,
                                        future.chunk.size = 1)
   Reduce(`+`, limbs)
 }
 
 # What a worker does with a chunk; its environment holds only what it needs.
-.vlm_chunk_counter <- function(config, persons, segments) {
+.vlm_chunk_counter <- function(config, persons, segments, progress) {
   force(config)
   force(persons)
   force(segments)
+  force(progress)
   function(job) {
-    .vlm_segment_guard(job$first, job$last, segments, job$first_row, sum(job$counts), {
-      count_segments(.vlm_quiet_engine(config), job$persons, segments, job$first,
-                     length(job$counts), persons, 1L, job$layout)$limbs
+    tick <- .vlm_segment_ticker(progress, job$counts)
+    limbs <- .vlm_segment_guard(job$first, job$last, segments, job$first_row, sum(job$counts), {
+      .vlm_with_segment_ticks(tick, count_segments(
+        .vlm_quiet_engine(config), job$persons, segments, job$first, length(job$counts),
+        persons, 1L, job$layout
+      ))$limbs
     })
+    tick()
+    limbs
   }
 }
 
