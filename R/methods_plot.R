@@ -30,6 +30,7 @@ plot.vlm_ages <- .vlm_plot_method("vlm_plot_ages")
 plot.vlm_survival <- .vlm_plot_method("vlm_plot_survival")
 plot.vlm_cpd_by_age <- .vlm_plot_method("vlm_plot_cpd_by_age")
 plot.vlm_compare <- .vlm_plot_method("vlm_plot_compare")
+plot.vlm_histories <- .vlm_plot_method("vlm_plot_prevalence")
 
 # Methods of ggplot2's generic, which lintr does not see.
 # nolint start: object_name_linter.
@@ -38,4 +39,5 @@ autoplot.vlm_ages <- .vlm_autoplot_method("vlm_plot_ages")
 autoplot.vlm_survival <- .vlm_autoplot_method("vlm_plot_survival")
 autoplot.vlm_cpd_by_age <- .vlm_autoplot_method("vlm_plot_cpd_by_age")
 autoplot.vlm_compare <- .vlm_autoplot_method("vlm_plot_compare")
+autoplot.vlm_histories <- .vlm_autoplot_method("vlm_plot_prevalence")
 # nolint end

@@ -57,6 +57,9 @@ RCPP_MODULE(VovazarEvizudade) {
     Rcpp::function("table_rows", &TableRowsForR,
                    Rcpp::List::create(Rcpp::_["codes"], Rcpp::_["cells"]),
                    "Table rows that the loaders read back to the same values");
+    Rcpp::function("expand_cpd_runs", &ExpandCpdRunsForR,
+                   Rcpp::List::create(Rcpp::_["runs"], Rcpp::_["last_age"], Rcpp::_["carried"]),
+                   "Cigarettes per day by age of smoking from runs of constant intensity");
     Rcpp::function("path_kinds", &PathKindsForR,
                    Rcpp::List::create(Rcpp::_["paths"], Rcpp::_["follow_links"]),
                    "What stands at each path: missing, file, link, directory or other");
