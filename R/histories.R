@@ -72,7 +72,8 @@
   result
 }
 
-as.data.frame.vlm_histories <- function(x, row.names = NULL, optional = FALSE, ...) {
+# The arguments of the generic.
+as.data.frame.vlm_histories <- function(x, row.names = NULL, optional = FALSE, ...) { # nolint
   for (name in .vlm_run_attributes) attr(x, name) <- NULL
   class(x) <- "data.frame"
   if (!is.null(row.names)) row.names(x) <- row.names

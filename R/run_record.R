@@ -43,7 +43,7 @@ vlm_run_record <- function(result, persons = TRUE) {
     checksums = list(persons = .vlm_persons_md5(engine_columns),
                      histories = .vlm_histories_md5(result))
   )
-  structure(record, class = "vlm_run_record")
+  structure(record, class = c("vlm_run_record", "list"))
 }
 
 # A cohort is its request; other persons are their columns (those of the
@@ -81,7 +81,7 @@ vlm_run_record <- function(result, persons = TRUE) {
       stop("The record has no ", part, " part: it is not a whole run record", call. = FALSE)
     }
   }
-  structure(record, class = "vlm_run_record")
+  structure(record, class = c("vlm_run_record", "list"))
 }
 
 .vlm_record_text <- function(x, path) {
@@ -123,9 +123,9 @@ vlm_read_record <- function(file) {
   format <- .vlm_record_format(file)
   if (!file.exists(file)) stop("No record file ", file, call. = FALSE)
   record <- if (format == "json") {
-    tryCatch(jsonlite::fromJSON(file, simplifyVector = TRUE),
-             error = function(e) stop("Cannot read ", file, " as JSON: ", conditionMessage(e),
-                                      call. = FALSE))
+    tryCatch(jsonlite::fromJSON(file, simplifyVector = TRUE), error = function(e) {
+      stop("Cannot read ", file, " as JSON: ", conditionMessage(e), call. = FALSE)
+    })
   } else {
     readRDS(file)
   }
