@@ -3,6 +3,8 @@
 # most), runs of equal values stored once, and checksums of what the engine
 # reads (race, sex, birth_cohort) and of what it wrote (the histories).
 
+.vlm_json_words <- c("NA", "NaN", "Inf", "-Inf")
+
 .vlm_encode_persons <- function(persons) {
   columns <- lapply(names(persons), function(name) .vlm_encode_column(persons[[name]], name))
   list(rows = nrow(persons), columns = stats::setNames(columns, names(persons)))
@@ -24,6 +26,11 @@
     x <- as.integer(x)
   }
   text <- if (kind == "double") .vlm_exact_text(x) else as.character(x)
+  # JSON readers take an array of such texts for numbers or missing values.
+  if (kind == "character" && any(text %in% .vlm_json_words)) {
+    text <- ifelse(is.na(text), NA_character_, paste0("'", text))
+    out$quoted <- TRUE
+  }
   runs <- rle(text)
   # rle() keeps each NA apart; runs pay off when long.
   if (length(runs$values) * 2L < length(text)) {
@@ -46,11 +53,16 @@
             row.names = .set_row_names(rows))
 }
 
+# Values as texts, from a vector or from a JSON reader's list (null as NULL).
+.vlm_texts_of <- function(values) {
+  if (!is.list(values)) return(as.character(values))
+  vapply(values, function(v) if (length(v) == 0L) NA_character_ else as.character(v), "")
+}
+
 .vlm_decode_column <- function(column, name, rows) {
-  text <- as.character(unlist(column$values, use.names = FALSE))
-  if (!is.null(column$lengths)) {
-    text <- rep.int(text, as.integer(unlist(column$lengths, use.names = FALSE)))
-  }
+  text <- .vlm_texts_of(column$values)
+  if (!is.null(column$lengths)) text <- rep.int(text, as.integer(.vlm_texts_of(column$lengths)))
+  if (isTRUE(as.logical(unlist(column$quoted)))) text <- substring(text, 2L)
   if (length(text) != rows) {
     stop("The record's persons column ", name, " has ", length(text), " values for ", rows,
          " rows", call. = FALSE)
@@ -61,8 +73,8 @@
     double = as.numeric(text),
     character = text,
     logical = as.logical(text),
-    factor = factor(as.character(unlist(column$levels))[as.integer(text)],
-                    levels = as.character(unlist(column$levels))),
+    factor = factor(.vlm_texts_of(column$levels)[as.integer(text)],
+                    levels = .vlm_texts_of(column$levels)),
     stop("The record's persons column ", name, " is of type ", type, ", which this version ",
          "of Velmora does not read", call. = FALSE)
   )

@@ -36,7 +36,8 @@ vlm_run_record <- function(result, persons = TRUE) {
     settings = list(rng_strategy = settings$rng_strategy,
                     seeds = .vlm_exact_text(attr(result, "seed")),
                     number_of_segments = attr(result, "segments"),
-                    cpd_format = attr(result, "cpd"), missing = attr(result, "missing"),
+                    cpd_format = attr(result, "cpd"),
+                    missing_as_na = identical(attr(result, "missing"), "NA"),
                     immediate_cessation_year = settings$immediate_cessation_year),
     tables = .vlm_tables_record(settings, attr(result, "scenario")),
     persons = .vlm_record_persons(result, made_by, engine_columns, persons),
@@ -66,7 +67,8 @@ vlm_run_record <- function(result, persons = TRUE) {
 # A record as vlm_run_record() made it, from itself or from what a JSON reader
 # gave back (vectors as lists, scalars unboxed or not).
 .vlm_as_record <- function(record) {
-  if (!is.list(record) || !identical(unlist(record$record), .vlm_record_name)) {
+  if (is.list(record)) record <- .vlm_simplified(unclass(record))
+  if (!is.list(record) || !identical(record$record, .vlm_record_name)) {
     stop("record must be what vlm_run_record() returned, or read back with ",
          "vlm_read_record()", call. = FALSE)
   }
@@ -84,6 +86,19 @@ vlm_run_record <- function(result, persons = TRUE) {
   structure(record, class = c("vlm_run_record", "list"))
 }
 
+# Lists of single values (JSON arrays a reader left as lists) as vectors,
+# null as NA, at every depth; objects stay lists.
+.vlm_simplified <- function(x) {
+  if (!is.list(x)) return(x)
+  single <- function(v) is.null(v) || (is.atomic(v) && length(v) == 1L)
+  if (is.null(names(x)) && length(x) > 0L && all(vapply(x, single, logical(1)))) {
+    return(unlist(lapply(x, function(v) if (is.null(v)) NA else v), use.names = FALSE))
+  }
+  out <- lapply(x, .vlm_simplified)
+  names(out) <- names(x)
+  out
+}
+
 .vlm_record_text <- function(x, path) {
   value <- x
   for (name in path) value <- value[[name]]
@@ -92,6 +107,13 @@ vlm_run_record <- function(result, persons = TRUE) {
     stop("The record has no ", paste(path, collapse = "$"), call. = FALSE)
   }
   as.character(value)
+}
+
+# How the recorded run wrote events that did not happen: "-999" or "NA".
+.vlm_record_missing <- function(x) {
+  na <- as.logical(.vlm_record_text(x, c("settings", "missing_as_na")))
+  if (is.na(na)) stop("The record's settings$missing_as_na is not TRUE or FALSE", call. = FALSE)
+  if (na) "NA" else "-999"
 }
 
 .vlm_record_count <- function(x, path) {
@@ -168,7 +190,7 @@ format.vlm_run_record <- function(x, ...) {
            if (persons == 1L) " person" else " persons", ", ",
            format(segments, big.mark = ","), if (segments == 1L) " segment" else " segments"),
     paste0("  settings:  ", unlist(settings$rng_strategy), " seed ", seeds, "; cpd \"",
-           unlist(settings$cpd_format), "\"; missing ", unlist(settings$missing)),
+           unlist(settings$cpd_format), "\"; missing ", .vlm_record_missing(x)),
     paste0("  tables:    ", .vlm_tables_text(x$tables)),
     paste0("  persons:   ", who),
     paste0("  checksums: persons ", unlist(x$checksums$persons), ", histories ",

@@ -14,7 +14,7 @@ vlm_reproduce <- function(record, persons = NULL, tables = NULL, threads = NULL)
                                                     c("settings", "immediate_cessation_year"))
   segments <- .vlm_record_count(record, c("settings", "number_of_segments"))
   cpd <- .vlm_record_text(record, c("settings", "cpd_format"))
-  missing <- .vlm_record_text(record, c("settings", "missing"))
+  missing <- .vlm_record_missing(record)
 
   kept <- record$persons
   if (!is.null(kept$cohort)) {

@@ -88,9 +88,17 @@
 }
 
 # A multiplier as text that reads back to the same value: a number in the
-# fewest digits that do, a function as its source.
+# fewest digits that do, a function as its source. The function is made again
+# in an environment of its own, so it may use nothing from outside it.
 .vlm_encode_change <- function(change, what) {
   if (!is.function(change)) return(.vlm_exact_text(change))
+  outside <- setdiff(codetools::findGlobals(change), ls(baseenv(), all.names = TRUE))
+  if (length(outside) > 0L) {
+    stop("The scenario's ", what, " multiplier function uses ", paste(outside, collapse = ", "),
+         " from outside it, which a record cannot keep: write ",
+         if (length(outside) == 1L) "its value" else "their values", " into the function",
+         call. = FALSE)
+  }
   source <- attr(change, "srcref")
   text <- if (!is.null(source)) {
     as.character(source)
