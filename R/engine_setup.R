@@ -101,18 +101,27 @@ vlm_write_file <- function(vlm, persons, file, segments = NULL) {
   if (!is.data.frame(persons)) persons <- as.data.frame(persons)
   # A copy of the object: its settings stay as they are, and a file run takes
   # one thread.
-  engine <- methods::new(VLMInterface, vlm$getConfig())
+  config <- vlm$getConfig()
+  config$num_threads <- 1L
+  engine <- methods::new(VLMInterface, config)
   engine$cpd_format <- vlm$cpd_format
-  engine$num_threads <- 1L
   if (!is.null(segments)) {
     segments <- .vlm_segments_argument(vlm, segments)
     engine$number_of_segments <- as.integer(segments)
   }
-  notes <- utils::capture.output(
+  .vlm_notes_as_messages(
     .vlm_explaining_persons(vlm, persons, engine$runSimFromDataFrame(persons, file))
   )
-  if (length(notes) > 0L) message(paste(notes, collapse = "\n"))
   invisible(file)
+}
+
+# Evaluates `expr`, an engine call that prints its notes to the console, and
+# gives them as one message instead.
+.vlm_notes_as_messages <- function(expr) {
+  errors <- utils::capture.output(output <- utils::capture.output(expr), type = "message")
+  notes <- c(output, errors)
+  if (length(notes) > 0L) message(paste(notes, collapse = "\n"))
+  invisible()
 }
 
 vlm_run_legacy <- function(config_file) {
@@ -123,7 +132,6 @@ vlm_run_legacy <- function(config_file) {
     stop("No configuration file ", config_file, call. = FALSE)
   }
   vlm <- methods::new(VLMInterface)
-  notes <- utils::capture.output(vlm$LegacyRunWebVersion(config_file))
-  if (length(notes) > 0L) message(paste(notes, collapse = "\n"))
+  .vlm_notes_as_messages(vlm$LegacyRunWebVersion(config_file))
   invisible(config_file)
 }
