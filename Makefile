@@ -46,11 +46,13 @@ cpp-test: cpp
 
 # The C++ benchmarks, then the R runs against runif at a million persons (the
 # fastest of three processes per case: the figures of one scatter on a busy
-# machine), then threads against the machine's capacity at 10^7 persons.
+# machine), then threads against the machine's capacity at 10^7 persons, then
+# cigarettes per day by person and age against the run that made them.
 bench: cpp r-install
 	tools/run-benchmarks.sh $(BUILD_DIR)
 	$(RSCRIPT) bench/bench_r_runs.R --repeat 3 1000000
 	$(RSCRIPT) bench/bench_threads.R
+	$(RSCRIPT) bench/bench_cpd_long.R
 
 # The package tarball, built from a copy of the sources (see .Rbuildignore),
 # with its vignettes built (R CMD build installs the package in a temporary

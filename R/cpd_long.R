@@ -10,7 +10,7 @@ vlm_cpd_long <- function(results, race = NULL, sex = NULL, birth_cohort = NULL) 
   carried <- list(race = res$race, sex = res$sex, birth_cohort = res$birth_cohort)
   plain_ids <- is.integer(ids) && !is.object(ids)
   if (plain_ids) carried <- c(list(id = ids), carried)
-  long <- .vlm_smoking_years(histories, res, carried)
+  long <- .vlm_smoking_years(histories, res, carried, with_row = !plain_ids)
   id <- if (plain_ids) long$id else ids[long$row]
   structure(list(id = id, race = long$race, sex = long$sex, birth_cohort = long$birth_cohort,
                  age = long$age, cpd = long$cpd),
@@ -26,7 +26,7 @@ vlm_cpd_long <- function(results, race = NULL, sex = NULL, birth_cohort = NULL) 
 # person of `res` (the completed frame of .vlm_results()) smoked while alive:
 # from the initiation age to the age before quitting, before death and up to
 # the last simulated calendar year.
-.vlm_smoking_years <- function(histories, res, carried = list()) {
+.vlm_smoking_years <- function(histories, res, carried = list(), with_row = TRUE) {
   runs <- if (.vlm_is_histories(histories)) attr(histories, "cpd_runs")
   if (is.null(runs)) {
     .vlm_require_cpd(res)
@@ -35,13 +35,6 @@ vlm_cpd_long <- function(results, race = NULL, sex = NULL, birth_cohort = NULL) 
                  cpd = as.integer(entries$cpd))
   }
   expand_cpd_runs(unclass(runs)[c("person", "from_age", "to_age", "cpd")],
-                  .vlm_last_smoking_age(res), carried)
-}
-
-.vlm_last_smoking_age <- function(res) {
-  never <- .Machine$integer.max
-  before <- function(age) ifelse(age == -999L, never, age - 1L)
-  last <- pmin(before(res$cess), before(res$death))
-  observed <- .vlm_cutoff_year - res$birth_cohort
-  as.integer(ifelse(is.na(observed), last, pmin(last, observed)))
+                  list(cessation = res$cess, death = res$death, birth_cohort = res$birth_cohort),
+                  .vlm_cutoff_year, carried, with_row)
 }

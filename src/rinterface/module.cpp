@@ -58,7 +58,8 @@ RCPP_MODULE(VovazarEvizudade) {
                    Rcpp::List::create(Rcpp::_["codes"], Rcpp::_["cells"]),
                    "Table rows that the loaders read back to the same values");
     Rcpp::function("expand_cpd_runs", &ExpandCpdRunsForR,
-                   Rcpp::List::create(Rcpp::_["runs"], Rcpp::_["last_age"], Rcpp::_["carried"]),
+                   Rcpp::List::create(Rcpp::_["runs"], Rcpp::_["persons"], Rcpp::_["last_year"],
+                                      Rcpp::_["carried"], Rcpp::_["with_row"]),
                    "Cigarettes per day by age of smoking from runs of constant intensity");
     Rcpp::function("path_kinds", &PathKindsForR,
                    Rcpp::List::create(Rcpp::_["paths"], Rcpp::_["follow_links"]),

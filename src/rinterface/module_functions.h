@@ -50,10 +50,12 @@ Rcpp::CharacterVector TableRowsForR(Rcpp::IntegerMatrix codes, Rcpp::NumericMatr
 Rcpp::CharacterVector PathKindsForR(Rcpp::CharacterVector paths, bool followLinks);
 
 // One row per person and age of smoking while alive, from runs of constant
-// intensity (person from 1, from_age, to_age, cpd): the ages from_age to the
-// smaller of to_age and the person's entry of `lastAge`, as the columns row
-// (the person), age and cpd, then each column of `carried` (one integer per
-// person) repeated for the person's rows.
-Rcpp::List ExpandCpdRunsForR(Rcpp::List runs, Rcpp::IntegerVector lastAge, Rcpp::List carried);
+// intensity (person from 1, from_age, to_age, cpd) and the persons' columns
+// cessation, death (ages, -999 for never) and birth_cohort (NA: unknown): the
+// ages from_age to to_age before quitting, before death and up to `lastYear`,
+// as the columns row (the person; empty unless `withRow`), age and cpd, then
+// each column of `carried` (one integer per person) repeated for its rows.
+Rcpp::List ExpandCpdRunsForR(Rcpp::List runs, Rcpp::List persons, int lastYear, Rcpp::List carried,
+                             bool withRow);
 
 #endif
