@@ -102,6 +102,35 @@ as.data.frame.vlm_histories <- function(x, row.names = NULL, optional = FALSE, .
   out
 }
 
+# Histories stacked: the rows in order, their runs of cigarettes per day
+# numbered on when every part kept them; the header of the first, and no
+# longer the whole result of one run. Anything else stacked with them makes a
+# plain data frame.
+rbind.vlm_histories <- function(..., deparse.level = 1) {
+  parts <- list(...)
+  plain <- lapply(parts, function(p) if (is.data.frame(p)) as.data.frame(p) else p)
+  out <- do.call(rbind, c(plain, list(deparse.level = deparse.level)))
+  if (!all(vapply(parts, .vlm_is_histories, logical(1)))) return(out)
+  first <- parts[[1]]
+  for (name in .vlm_run_attributes) attr(out, name) <- attr(first, name)
+  class(out) <- class(first)
+  attr(out, "persons") <- nrow(out)
+  attr(out, "subset") <- TRUE
+  runs <- lapply(parts, attr, "cpd_runs")
+  attr(out, "cpd_runs") <- if (all(!vapply(runs, is.null, logical(1)))) {
+    offsets <- cumsum(c(0L, vapply(parts, nrow, 0L)))
+    moved <- Map(function(r, offset) {
+      r <- unclass(r)
+      r$person <- r$person + offset
+      r
+    }, runs, offsets[seq_along(runs)])
+    columns <- lapply(names(moved[[1]]), function(col) unlist(lapply(moved, `[[`, col)))
+    structure(stats::setNames(columns, names(moved[[1]])), class = "data.frame",
+              row.names = .set_row_names(length(columns[[1]])))
+  }
+  out
+}
+
 # The runs of the persons `rows` (of `n`, NA for a row that is none), in that
 # order, numbered by their place in `rows`. Runs come ordered by person.
 .vlm_runs_of_rows <- function(runs, rows, n) {

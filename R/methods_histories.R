@@ -4,6 +4,11 @@
 # instead of averaging their -999; prevalence by age as the picture.
 
 print.vlm_histories <- function(x, n = NULL, ...) {
+  # Histories whose age columns were taken away are a table like any other.
+  if (!.vlm_is_results(x)) {
+    print(as.data.frame(x), ...)
+    return(invisible(x))
+  }
   shown <- .vlm_rows_shown(n, nrow(x))
   rows <- as.data.frame(x)[seq_len(shown), , drop = FALSE]
   if ("cigarettes_per_day" %in% names(rows)) {

@@ -6,6 +6,7 @@
 \alias{autoplot.vlm_histories}
 \alias{as.data.frame.vlm_histories}
 \alias{[.vlm_histories}
+\alias{rbind.vlm_histories}
 \title{Simulated histories: printing, summaries and plots}
 \description{
   \code{\link{vlm_simulate}}, \code{vlm_simulate_cohort},
@@ -24,6 +25,7 @@
 \method{autoplot}{vlm_histories}(object, ..., main = NULL)
 \method{as.data.frame}{vlm_histories}(x, row.names = NULL, optional = FALSE, ...)
 \method{[}{vlm_histories}(x, i, j, drop)
+\method{rbind}{vlm_histories}(..., deparse.level = 1)
 }
 \arguments{
   \item{x, object}{Simulated histories.}
@@ -36,6 +38,7 @@
   \item{main}{Plot title.}
   \item{row.names, optional}{As for \code{as.data.frame}.}
   \item{i, j, drop}{As for data frames.}
+  \item{deparse.level}{As for \code{rbind}.}
 }
 \details{
   \strong{Printing.} A header names the persons (sexes, races, birth cohorts,
@@ -65,13 +68,16 @@
   of cigarettes per day (a row taken twice has its runs twice, numbered by
   its new row). Without one of the three age columns the result is a plain
   data frame. Either way it is no longer the whole result of a run: it
-  prints as such, and \code{\link{vlm_run_record}} refuses it.
+  prints as such, and \code{\link{vlm_run_record}} refuses it. Histories
+  stacked with \code{rbind} keep their runs of cigarettes per day, numbered
+  on (the header is that of the first); stacked with other tables they make
+  a plain data frame.
 }
 \value{
   \code{print}: \code{x}, invisibly. \code{summary}: a table of class
   \code{"vlm_summary"}. \code{plot}: \code{x}, invisibly; \code{autoplot}: a
-  ggplot. \code{as.data.frame}: a plain data frame. \code{[}: histories, or a
-  plain data frame.
+  ggplot. \code{as.data.frame}: a plain data frame. \code{[} and
+  \code{rbind}: histories, or a plain data frame.
 }
 \seealso{\code{\link{vlm-results}} (the columns and their conventions),
   \code{\link{vlm_cpd_long}}, \code{\link{vlm_run_record}},

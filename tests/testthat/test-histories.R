@@ -163,6 +163,16 @@ test_that("rows taken keep their runs of cigarettes per day; without an age colu
   }
   expect_error(vlm_run_record(taken), "a record is made of the whole result of a run",
                fixed = TRUE)
+  # Stacked histories keep their runs, numbered on; with another table, a plain frame.
+  other <- vlm_simulate(vlm, data.frame(id = 201:230, varied_persons(30)), threads = 2,
+                        cpd = "runs")
+  stacked <- rbind(result, other)
+  expect_s3_class(stacked, "vlm_histories")
+  expect_identical(vlm_cpd_long(stacked), rbind(vlm_cpd_long(result), vlm_cpd_long(other)))
+  expect_identical(class(rbind(result, as.data.frame(other))), "data.frame")
+  without_ages <- result
+  without_ages$age_at_death <- NULL
+  expect_identical(printed(without_ages), printed(as.data.frame(without_ages)))
 })
 
 test_that("histories of runs on future workers know the person values their run left out", {

@@ -102,6 +102,13 @@ test_that("vlm_verify tells the recorded result from others, and says how they d
   }
   expect_identical(vlm_run_record(future_runs[[2]])$persons$cohort,
                    list(race = 1L, sex = 0L, birth_cohort = 1951L))
+  # Mersenne Twister streams and their four seeds.
+  twister <- vlm_engine(tables = fixture_folder("legacy_random"), rng_strategy = "MersenneTwister",
+                        seed = c(5, 6, 7, 8))
+  run <- vlm_simulate(twister, people, threads = 4)
+  json <- jsonlite::fromJSON(as.character(vlm_run_record(run)))
+  expect_identical(json$settings$seeds, c("5", "6", "7", "8"))
+  expect_identical(reproduced(json), as.data.frame(run))
 })
 
 test_that("a rerun is checked against the recorded persons and tables", {
