@@ -106,7 +106,8 @@ as.data.frame.vlm_histories <- function(x, row.names = NULL, optional = FALSE, .
 # numbered on when every part kept them; the header of the first, and no
 # longer the whole result of one run. Anything else stacked with them makes a
 # plain data frame.
-rbind.vlm_histories <- function(..., deparse.level = 1) { # nolint: the generic's argument.
+# The argument of the generic.
+rbind.vlm_histories <- function(..., deparse.level = 1) { # nolint
   parts <- list(...)
   plain <- lapply(parts, function(p) if (is.data.frame(p)) as.data.frame(p) else p)
   out <- do.call(rbind, c(plain, list(deparse.level = deparse.level)))
