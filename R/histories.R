@@ -21,6 +21,7 @@
   settings$num_threads <- NULL
   settings$number_of_segments <- as.integer(segments)
   settings$cpd_format <- cpd
+  if (identical(missing, "NA")) columns <- .vlm_missing_as_na(columns)
   result <- structure(columns, names = names(columns), row.names = .set_row_names(n),
                       class = c("vlm_histories", "data.frame"))
   attr(result, "persons") <- as.integer(n)
@@ -41,7 +42,6 @@
     attr(result, "cpd_runs") <- structure(cpd_runs, class = "data.frame",
                                           row.names = .set_row_names(length(cpd_runs$person)))
   }
-  if (identical(missing, "NA")) result <- .vlm_missing_as_na(result)
   result
 }
 
@@ -62,7 +62,8 @@
   missing
 }
 
-# NA in place of -999 in the age columns: events that did not happen.
+# NA in place of -999 in the age columns (of a list of columns or a data
+# frame): events that did not happen.
 .vlm_missing_as_na <- function(result) {
   for (col in intersect(.vlm_age_columns, names(result))) {
     ages <- result[[col]]
