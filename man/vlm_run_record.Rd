@@ -73,8 +73,9 @@ vlm_verify(record, result)
   \code{vlm_scenario}, which writes its tables again when the cache no longer
   holds them. A multiplier function is kept as its source text and made
   again in an environment of its own: it must not use variables from
-  outside it. Every table is checked against its recorded checksum before
-  anything runs.
+  outside it (\code{vlm_run_record} refuses one that does). Reproducing such
+  a record runs that function: reproduce only records you trust. Every table
+  is checked against its recorded checksum before anything runs.
 
   \strong{Reproducing.} \code{vlm_reproduce} builds an engine on the tables,
   sets the strategy, seeds and immediate-cessation year and runs

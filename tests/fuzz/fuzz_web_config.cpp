@@ -76,8 +76,7 @@ bool Runnable(const WebConfig& c) {
     for (const WebConfigValue* v : {&c.outputFile, &c.errorFile}) {
         if (!PlainName(*v)) return false;
     }
-    for (const WebConfigValue* v :
-         {&c.initProb, &c.cessProb, &c.mortProb, &c.cpdData, &c.cpdQuintiles}) {
+    for (const WebConfigValue* v : {&c.initProb, &c.cessProb, &c.mortProb, &c.cpdData}) {
         if (!Inside(*v)) return false;
     }
     return Persons(c) <= kMaxPersons && c.numSegments <= kMaxSegments;
