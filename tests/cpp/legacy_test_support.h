@@ -27,6 +27,20 @@ inline std::string TableLines(const std::string& fixture) {
            "/smok/cpd.csv\n";
 }
 
+// The front end's table names in `folder`, filled from the random fixture.
+inline void MakeFrontEndTables(const std::string& folder) {
+    const std::string fixture = FixtureDir("legacy_random");
+    std::filesystem::create_directories(folder);
+    const auto copy = [&](const std::string& from, const std::string& to) {
+        std::filesystem::copy_file(fixture + from, folder + "/" + to,
+                                   std::filesystem::copy_options::overwrite_existing);
+    };
+    copy("/smok/initiation.csv", "initiation.csv");
+    copy("/smok/cessation.csv", "cessation.csv");
+    copy("/mort/acm.csv", "ocm-excl-lung-cancer.csv");
+    copy("/smok/cpd.csv", "cpd.csv");
+}
+
 // A new folder inside the process's own scratch folder, removed with everything
 // in it when the TempDir goes.
 class TempDir {
