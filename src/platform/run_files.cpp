@@ -70,31 +70,34 @@ RunFiles::~RunFiles() {
 }
 
 int RunFiles::Prepare(const std::string& outputPath) {
-    destination_ = LinkTarget(outputPath);
+    // What the output is, links followed: /dev/stdout is the pipe or terminal
+    // behind it, a link to a file is that file.
+    std::error_code error;
+    const fs::file_type type = fs::status(outputPath, error).type();
     std::string parent;
-    switch (KindAt(destination_)) {
-        case PathKind::Directory:
+    switch (type) {
+        case fs::file_type::directory:
             return EISDIR;
-        case PathKind::SymbolicLink:
-            return ELOOP;
-        case PathKind::Regular:
+        case fs::file_type::regular:
+            destination_ = LinkTarget(outputPath);
             // An output the user may not write is refused, not replaced.
             errno = 0;
             if (!Writable(destination_)) return ErrorNumber();
-            [[fallthrough]];
-        case PathKind::Missing:
-            replaces_ = true;
-            parent = FolderOf(destination_);
             break;
-        case PathKind::Other: {
-            replaces_ = false;
-            std::error_code error;
+        case fs::file_type::not_found:
+            destination_ = LinkTarget(outputPath);
+            break;
+        case fs::file_type::none:
+            return error ? error.value() : EIO;
+        default:
+            // A device or a pipe cannot be replaced; it is written where it stands.
             parent = fs::temp_directory_path(error).string();
             if (error) return error.value();
             break;
-        }
     }
-    if (const int error = MakeFolderIn(parent, folder_)) return error;
+    replaces_ = parent.empty();
+    if (replaces_) parent = FolderOf(destination_);
+    if (const int made = MakeFolderIn(parent, folder_)) return made;
     writePath_ = replaces_ ? JoinPath(folder_, kOutputName) : outputPath;
     return 0;
 }

@@ -245,38 +245,43 @@ test_that("two R processes writing into one folder at once never mix", {
     "df <- data.frame(race = rep(c(0L, 1L), n / 2), sex = 0L, birth_cohort = 1950L)",
     "invisible(file.create(paste0(args[[3]], '.ready')))",
     "while (!file.exists(args[[4]])) Sys.sleep(0.005)",
-    "invisible(utils::capture.output(vlm$runSimFromDataFrame(df, args[[3]])))",
-    "invisible(file.create(paste0(args[[3]], '.done')))"
+    "invisible(utils::capture.output(vlm$runSimFromDataFrame(df, args[[3]])))"
   ), script)
   outputs <- c(a = file.path(folder, "a.txt"), b = file.path(folder, "b.txt"))
   go <- file.path(folder, "go")
+  env <- paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = .Platform$path.sep)))
+  # The process's exit status goes to <output>.status once it has ended.
   command <- function(name) {
-    paste(shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script), shQuote(tables),
-          paste(seeds[[name]], collapse = ","), shQuote(outputs[[name]]), shQuote(go))
+    paste0("(", env, " ", shQuote(file.path(R.home("bin"), "Rscript")), " ", shQuote(script), " ",
+           shQuote(tables), " ", paste(seeds[[name]], collapse = ","), " ",
+           shQuote(outputs[[name]]), " ", shQuote(go), " 2> /dev/null; echo $? > ",
+           shQuote(paste0(outputs[[name]], ".status")), ")")
+  }
+  statuses <- function() {
+    vapply(paste0(outputs, ".status"), function(path) readLines(path)[1], "")
   }
   # Alone first, one after the other: what each output must be.
   file.create(go)
-  env <- paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = .Platform$path.sep)))
-  for (name in names(outputs)) {
-    expect_identical(system(paste(env, command(name))), 0L)
-  }
-  alone <- lapply(outputs, function(path) readBin(path, "raw", file.size(path)))
-  expect_false(identical(alone$a, alone$b))
-  unlink(c(go, paste0(outputs, ".ready"), paste0(outputs, ".done")))
+  for (name in names(outputs)) system(command(name))
+  expect_identical(unname(statuses()), c("0", "0"))
+  alone <- unname(tools::md5sum(outputs))
+  expect_false(identical(alone[1], alone[2]))
+  unlink(c(go, paste0(outputs, ".ready"), paste0(outputs, ".status")))
 
-  system(paste0("(", env, " ", command("a"), ") & (", env, " ", command("b"), ") &"))
-  while (!all(file.exists(paste0(outputs, ".ready")))) Sys.sleep(0.005)
-  file.create(go)
+  system(paste(command("a"), "&", command("b"), "&"))
+  ready <- paste0(c(outputs, outputs), c(".ready", ".ready", ".status", ".status"))
   waited <- 0
-  while (!all(file.exists(paste0(outputs, ".done"))) && waited < 600) {
+  while (!all(file.exists(ready[1:2])) && !any(file.exists(ready[3:4])) && waited < 120) {
+    Sys.sleep(0.01)
+    waited <- waited + 0.01
+  }
+  file.create(go)
+  while (!all(file.exists(ready[3:4])) && waited < 240) {
     Sys.sleep(0.05)
     waited <- waited + 0.05
   }
-  expect_true(all(file.exists(paste0(outputs, ".done"))))
-  for (name in names(outputs)) {
-    expect_identical(readBin(outputs[[name]], "raw", file.size(outputs[[name]])), alone[[name]],
-                     label = name)
-  }
+  expect_identical(unname(statuses()), c("0", "0"))
+  expect_identical(unname(tools::md5sum(outputs)), alone)
   expect_identical(run_leftovers(folder), character())
 })
 
