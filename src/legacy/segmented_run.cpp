@@ -206,6 +206,8 @@ bool RunOnWorkers(const SegmentedBatch& b, const SegmentRun& run, std::int64_t& 
     PrintError("  [INFO] Running %d segments on %d threads\n", b.numSegments, workers);
     SchedulerOptions options;
     options.threads = workers;
+    // One worker still runs on a thread of its own, and reports as worker 0.
+    options.alwaysWorkers = true;
     options.stopAtFirstFailure = false;
     const ScheduleOutcome outcome = ForEachSegment(
         b.numSegments, options,

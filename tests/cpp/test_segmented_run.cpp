@@ -391,6 +391,12 @@ TEST_F(SegmentedRunTest, WorkersAreLimitedByCoresAndSegmentsAndReportInOrder) {
          "            Using more threads than cores provides no benefit and may cause "
          "instability.\n  [INFO] Running 3 segments on 2 threads\n"},
         {-1, 8, 3, "  [INFO] Running 3 segments on 3 threads\n"},
+        // A machine of one core still runs its one worker on a thread of its own.
+        {-1, 1, 3, "  [INFO] Running 3 segments on 1 threads\n"},
+        {4, 1, 3,
+         "  [WARNING] NUM_THREADS=4 exceeds available cores (1). Using 1 threads.\n"
+         "            Using more threads than cores provides no benefit and may cause "
+         "instability.\n  [INFO] Running 3 segments on 1 threads\n"},
     };
     const std::string dir = FixtureDir("legacy_random");
     const std::string init = dir + "/smok/initiation.csv", cess = dir + "/smok/cessation.csv",
