@@ -552,6 +552,42 @@ TEST_F(SegmentedRunTest, ASegmentFileThatCannotBeReadFailsTheRun) {
     }
 }
 
+void BarTheOutput(const std::string& folder) {
+    std::filesystem::remove(folder + "/vlm_output.tmp");
+    std::filesystem::create_directory(folder + "/vlm_output.tmp");
+}
+
+// An assembly that cannot open the output fails the run: the earlier output
+// stays as it was, and the segments' files stay in the run's folder.
+TEST_F(SegmentedRunTest, AnAssemblyThatCannotOpenItsOutputFailsTheRun) {
+    WriteFile(dir_ / "out.txt", "earlier\n");
+    WriteFile(dir_ / "run.cfg", TableLines("legacy_random") + "OUTPUTFILE=" + (dir_ / "out.txt") +
+                                    "\nERRORFILE=" + (dir_ / "err.txt") +
+                                    "\nSEX=0\nYOB=1950\nREPEAT=10\nNUM_SEGMENTS=3\n"
+                                    "NUM_THREADS=2\n");
+    std::string folder, console;
+    int result;
+    {
+        DuringTheRun bar(dir_.path(), "[TIMING] Segment execution", &BarTheOutput);
+        result = RunWebVersion((dir_ / "run.cfg").c_str());
+        folder = bar.folder_;
+        console = bar.console_;
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(console.find("Could not open output file: " + folder + "/vlm_output.tmp\n"),
+              std::string::npos);
+    EXPECT_NE(console.find("  [INFO] The temporary files of the failed run are kept in: " + folder),
+              std::string::npos);
+    EXPECT_EQ(Errors(), "\n<ERROR>\nOutput file '" + (dir_ / "out.txt") +
+                            "' could not be written: Is a directory\n</ERROR>\n<CALLPATH>\n"
+                            "Main:ParallelProcessing()\n</CALLPATH>\n");
+    EXPECT_EQ(Output(), "earlier\n");
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(Exists(folder + "/vlm_segment_" + std::to_string(k) + ".tmp")) << k;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(SegmentedRunTest, AnOutputThatRefusesTheSegmentsKeepsThem) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     // More than the assembly's buffer, so that the first file's copy already fails.
