@@ -18,7 +18,7 @@ SANITIZER_CMAKE    := -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWith
 FUZZ_SECONDS       ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
 # The tests that start threads, run again under ThreadSanitizer (ctest name pattern).
-TSAN_TESTS         := SegmentedRun|LegacyConfig|ConsoleTest|Threads|Concurrent|RunEngine
+TSAN_TESTS         := SegmentedRun|LegacyConfig|ConsoleTest|Threads|Concurrent|RunEngine|ConfigRunFiles
 export UBSAN_OPTIONS = print_stacktrace=1
 
 .PHONY: test run deps cpp cpp-test kestrune bench r-build r-install r-test r-check site site-test \
