@@ -14,10 +14,7 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
     }
   }
   if (!is.data.frame(persons)) persons <- as.data.frame(persons)
-  # The engine's own message for persons without the person columns.
-  if (!all(c("race", "sex", "birth_cohort") %in% names(persons))) {
-    check_population_persons(base, persons)
-  }
+  .vlm_check_persons(base, persons)
   objects <- list(base, scenario)
   # Every person column is known here, so only the names are checked.
   group <- .vlm_check_group(group, data.frame(race = 0L, sex = 0L, birth_cohort = 0L))

@@ -20,7 +20,7 @@ vlm_run_future <- function(vlm, persons, segments = NULL, summarise = NULL, comb
   if (!is.data.frame(persons)) persons <- as.data.frame(persons)
   n <- nrow(persons)
   S <- .vlm_future_segment_count(vlm, segments, n)
-  check_population_persons(vlm, persons)
+  .vlm_explaining_persons(vlm, persons, check_population_persons(vlm, persons))
   .vlm_announce_segments(vlm, segments, S)
 
   person_columns <- c("race", "sex", "birth_cohort")
@@ -32,7 +32,11 @@ vlm_run_future <- function(vlm, persons, segments = NULL, summarise = NULL, comb
   })
   result <- .vlm_dispatch(vlm, jobs, n, S, varying, summarise, combine, each_segment)
   if (is.null(summarise)) result <- .vlm_histories_frame(codes[varying], result)
-  if (!attach_run_info) return(result)
+  if (!attach_run_info) {
+    if (!is.null(summarise)) return(result)
+    constants <- lapply(codes[setdiff(person_columns, varying)], utils::head, 1L)
+    return(.vlm_future_histories(vlm, result, S, constants, "vlm_run_future"))
+  }
   cohort <- if ("birth_cohort" %in% varying) NULL else codes$birth_cohort[1]
   .vlm_future_bundle(vlm, result, S, n, summarised = !is.null(summarise), cohort = cohort,
                      original_config = if (is.null(original_config)) list() else original_config)
@@ -63,7 +67,10 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
   })
   result <- .vlm_dispatch(vlm, jobs, n, S, character(), summarise, combine)
   if (is.null(summarise)) result <- .vlm_histories_frame(list(), result)
-  if (!attach_run_info) return(result)
+  if (!attach_run_info) {
+    if (!is.null(summarise)) return(result)
+    return(.vlm_future_histories(vlm, result, S, person, "vlm_run_future_fixed"))
+  }
   if (is.null(original_config)) {
     original_config <- list(individuals = n, race = person$race, sex = person$sex,
                             cohort_year = person$birth_cohort)
