@@ -14,7 +14,11 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
     }
   }
   if (!is.data.frame(persons)) persons <- as.data.frame(persons)
-  .vlm_check_persons(base, persons)
+  # The engine checks the persons as it runs; the person columns are looked
+  # into only when a run fails, for a message naming the column and row (a
+  # check up front would cost a comparison of millions of persons a good part
+  # of its time). Missing columns are told at once.
+  if (!all(.vlm_person_columns %in% names(persons))) .vlm_check_persons(base, persons)
   objects <- list(base, scenario)
   # Every person column is known here, so only the names are checked.
   group <- .vlm_check_group(group, data.frame(race = 0L, sex = 0L, birth_cohort = 0L))
@@ -43,12 +47,14 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
   grid <- if (length(years) > 0L) seq(min(years), max(years)) else integer()
   discount_year <- .vlm_discount_year(discount, discount_year, years)
 
-  counting <- .vlm_counting(persons, grid, group, windows, weights, scale)
-  frames <- lapply(seq_len(replicates), function(r) {
-    counts <- lapply(objects, function(vlm) {
-      .vlm_paired_counts(.vlm_replicate_engine(vlm, r), persons, segments, counting)
+  frames <- .vlm_or_person_error(base, persons, {
+    counting <- .vlm_counting(persons, grid, group, windows, weights, scale)
+    lapply(seq_len(replicates), function(r) {
+      counts <- lapply(objects, function(vlm) {
+        .vlm_paired_counts(.vlm_replicate_engine(vlm, r), persons, segments, counting)
+      })
+      .vlm_compare_frame(counts[[1]], counts[[2]], years, discount, discount_year)
     })
-    .vlm_compare_frame(counts[[1]], counts[[2]], years, discount, discount_year)
   })
   out <- if (replicates == 1L) frames[[1]] else .vlm_replicate_intervals(frames)
   out <- structure(out, class = c("vlm_compare", "data.frame"), segments = segments,
@@ -203,13 +209,23 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
        whole = is.null(weights) && is.null(scale$scaled))
 }
 
+# `expr`; when it fails, the error of the first person `vlm` cannot simulate,
+# if there is one, else its own error.
+.vlm_or_person_error <- function(vlm, persons, expr) {
+  tryCatch(expr, error = function(e) {
+    .vlm_check_persons(vlm, persons)
+    stop(e)
+  })
+}
+
 # Each person's group (0 to groups - 1, NULL for one group) and the values of
 # the group columns of each group, in the order of the values.
 .vlm_group_ids <- function(persons, group) {
   if (length(group) == 0L || nrow(persons) == 0L) {
     return(list(ids = NULL, values = data.frame(row.names = 1L)[, FALSE, drop = FALSE]))
   }
-  columns <- lapply(persons[group], as.integer)
+  # Columns the engine would refuse give groups it refuses too.
+  columns <- lapply(persons[group], function(v) suppressWarnings(as.integer(v)))
   key <- 0
   for (v in columns) key <- key * (max(v) - min(v) + 1) + (v - min(v))
   levels <- sort(unique(key))

@@ -32,8 +32,10 @@ test_that("a policy that changes nothing gives every person the same history", {
   same <- vlm_scenario(base, initiation = 1, cessation = 1, from_year = 1961)
   persons <- compare_persons(300L)
   persons$weight <- rep(c(0.1, 1 / 3, 7), 100)
-  expect_identical(vlm_simulate(same, persons, threads = 3, segments = "person")[history_columns],
-                   vlm_simulate(base, persons, threads = 1, segments = "person")[history_columns])
+  histories <- function(vlm, threads) {
+    as.list(vlm_simulate(vlm, persons, threads = threads, segments = "person"))[history_columns]
+  }
+  expect_identical(histories(same, 3), histories(base, 1))
   x <- vlm_compare(base, same, persons, group = c("race", "sex", "birth_cohort"),
                    age_groups = c(0, 20, 50), replicates = 3, population = 1e5)
   for (column in Velmora:::.vlm_difference_columns[1:5]) {

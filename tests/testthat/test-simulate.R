@@ -20,6 +20,9 @@ test_that("threads never change the histories: those of runSimFromDataFrame with
   }
 })
 
+# The values of row k in `columns`, without the result's attributes.
+row_of <- function(x, k, columns) lapply(stats::setNames(columns, columns), function(c) x[[c]][k])
+
 # Person k alone, on the seed moved on k - 1 substream steps: where a segment
 # of that person alone draws from.
 alone <- function(vlm, people, k, cpd) {
@@ -43,7 +46,7 @@ test_that("one substream per person gives each person the histories of a run of 
         for (k in seq_len(n)) {
           one <- expected[[k]]
           columns <- intersect(c(history_columns, "cigarettes_per_day"), names(one))
-          expect_identical(as.list(result[k, columns]), as.list(one[1, columns]), label = label)
+          expect_identical(row_of(result, k, columns), row_of(one, 1, columns), label = label)
           if (cpd == "runs") {
             runs <- vlm_cpd_runs(result)
             mine <- runs[runs$person == k, ]
@@ -69,8 +72,8 @@ test_that("one substream per person gives each person the histories of a run of 
   people <- varied_persons(4100)
   result <- vlm_simulate(vlm, people, threads = 2, segments = "person")
   for (k in c(1L, 4096L, 4097L, 4100L)) {
-    expect_identical(as.list(result[k, history_columns]),
-                     as.list(alone(vlm, people, k, "none")[1, history_columns]), label = k)
+    expect_identical(row_of(result, k, history_columns),
+                     row_of(alone(vlm, people, k, "none"), 1, history_columns), label = k)
   }
 })
 
