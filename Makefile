@@ -17,6 +17,10 @@ SANITIZER_CMAKE    := -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWith
 	-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DVELMORA_BUILD_BENCH=OFF
 FUZZ_SECONDS       ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
+# The one-node SLURM cluster the R tests submit jobs to (tools/slurm): started
+# before them and stopped after, also when they fail.
+SLURM_DIR          := $(BUILD_DIR)/slurm
+WITH_SCHEDULER     := tools/slurm/with-scheduler.sh $(SLURM_DIR)
 # The tests that start threads, run again under ThreadSanitizer (ctest name pattern).
 TSAN_TESTS         := SegmentedRun|LegacyConfig|ConsoleTest|Threads|Concurrent
 export UBSAN_OPTIONS = print_stacktrace=1
@@ -60,15 +64,16 @@ r-install: r-build
 	R CMD INSTALL --library=$(R_LIB) $(TARBALL)
 
 r-test: r-install
-	$(RSCRIPT) -e 'testthat::test_dir("tests/testthat", package = "$(PKG)", load_package = "installed", stop_on_failure = TRUE)'
+	$(WITH_SCHEDULER) env R_LIBS=$(R_LIB) Rscript -e 'testthat::test_dir("tests/testthat", package = "$(PKG)", load_package = "installed", stop_on_failure = TRUE)'
 
-# R CMD check installs into its own library and runs the testthat tests; any
-# error or warning fails the target. The package is also installed for `make run`.
+# R CMD check installs into its own library and runs the testthat tests (with
+# the SLURM cluster up); any error or warning fails the target. The package is
+# also installed for `make run`.
 # The tarball carries the vignette source only (building it in R CMD build would
 # compile the package once more), so check leaves vignettes to r-vignette.
 r-check: r-install
-	_R_CHECK_FORCE_SUGGESTS_=false R_LIBS=$(R_LIB) R CMD check --no-manual --ignore-vignettes \
-	  $(TARBALL) || \
+	$(WITH_SCHEDULER) env _R_CHECK_FORCE_SUGGESTS_=false R_LIBS=$(R_LIB) \
+	  R CMD check --no-manual --ignore-vignettes $(TARBALL) || \
 	  { cat $(PKG).Rcheck/tests/testthat.Rout.fail 2>/dev/null; exit 1; }
 	@if grep -q "^Status:.*WARNING" $(PKG).Rcheck/00check.log; then \
 	  echo "R CMD check reported warnings"; exit 1; fi

@@ -6,42 +6,47 @@
 # segments.
 
 vlm_run_future <- function(vlm, persons, segments = NULL, summarise = NULL, combine = NULL,
-                           attach_run_info = FALSE, original_config = NULL) {
+                           attach_run_info = FALSE, original_config = NULL, dataset = NULL) {
   .vlm_future_population(vlm, persons, segments, summarise, combine, attach_run_info,
-                         original_config)
+                         original_config, dataset = dataset)
 }
 
 # The population run; `each_segment = FALSE` summarises each engine run of a
 # chunk as a whole instead of each segment, for summaries that add over any
 # split of the persons.
 .vlm_future_population <- function(vlm, persons, segments, summarise, combine, attach_run_info,
-                                   original_config, each_segment = TRUE) {
-  .vlm_check_run_arguments(vlm, summarise, combine, attach_run_info, original_config)
+                                   original_config, each_segment = TRUE, dataset = NULL) {
+  .vlm_check_run_arguments(vlm, summarise, combine, attach_run_info, original_config, dataset)
   if (!is.data.frame(persons)) persons <- as.data.frame(persons)
   n <- nrow(persons)
   S <- .vlm_future_segment_count(vlm, segments, n)
-  check_population_persons(vlm, persons)
+  checksums <- .vlm_check_persons_on_held_tables(vlm, persons)
   .vlm_announce_segments(vlm, segments, S)
 
   person_columns <- c("race", "sex", "birth_cohort")
   codes <- lapply(persons[person_columns], as.integer)
   varying <- person_columns[!vapply(codes, .vlm_all_equal, logical(1))]
   jobs <- .vlm_chunk_jobs(vlm, n, S, .vlm_chunk_count(min(S, n)), function(offset, count) {
-    rows <- offset + seq_len(count)
-    list(persons = .vlm_frame(lapply(codes, `[`, rows), count))
+    rows <- as.integer(offset) + seq_len(count)
+    list(persons = lapply(codes, `[`, rows))
   })
-  result <- .vlm_dispatch(vlm, jobs, S, varying, summarise, combine, each_segment)
-  if (is.null(summarise)) result <- .vlm_histories_frame(codes[varying], result)
+  folder <- if (!is.null(dataset)) .vlm_dataset_begin(dataset)
+  result <- .vlm_dispatch(vlm, jobs, S, varying, summarise, combine, each_segment, checksums,
+                          folder, n)
+  if (is.null(summarise) && is.null(folder)) {
+    result <- .vlm_histories_frame(codes[varying], result)
+  }
   if (!attach_run_info) return(result)
   cohort <- if ("birth_cohort" %in% varying) NULL else codes$birth_cohort[1]
-  .vlm_future_bundle(vlm, result, S, n, summarised = !is.null(summarise), cohort = cohort,
+  .vlm_future_bundle(vlm, result, S, n, summarised = !is.null(summarise) || !is.null(folder),
+                     cohort = cohort,
                      original_config = if (is.null(original_config)) list() else original_config)
 }
 
 vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL,
                                  summarise = NULL, combine = NULL, attach_run_info = FALSE,
-                                 original_config = NULL) {
-  .vlm_check_run_arguments(vlm, summarise, combine, attach_run_info, original_config)
+                                 original_config = NULL, dataset = NULL) {
+  .vlm_check_run_arguments(vlm, summarise, combine, attach_run_info, original_config, dataset)
   n <- .vlm_whole_value(n, "n", -2147483647, 2147483647)
   if (n < 1L) {
     stop(sprintf("Requested repeat value %d is invalid. repeat must be >= 1.", n), call. = FALSE)
@@ -61,21 +66,25 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
   jobs <- .vlm_chunk_jobs(vlm, n, S, .vlm_chunk_count(min(S, n)), function(offset, count) {
     list(person = person)
   })
-  result <- .vlm_dispatch(vlm, jobs, S, character(), summarise, combine)
-  if (is.null(summarise)) result <- .vlm_histories_frame(list(), result)
+  checksums <- .vlm_table_checksums(.vlm_table_paths(vlm))
+  folder <- if (!is.null(dataset)) .vlm_dataset_begin(dataset)
+  result <- .vlm_dispatch(vlm, jobs, S, character(), summarise, combine, TRUE, checksums,
+                          folder, n)
+  if (is.null(summarise) && is.null(folder)) result <- .vlm_histories_frame(list(), result)
   if (!attach_run_info) return(result)
   if (is.null(original_config)) {
     original_config <- list(individuals = n, race = person$race, sex = person$sex,
                             cohort_year = person$birth_cohort)
   }
-  .vlm_future_bundle(vlm, result, S, n, summarised = !is.null(summarise),
+  .vlm_future_bundle(vlm, result, S, n, summarised = !is.null(summarise) || !is.null(folder),
                      cohort = person$birth_cohort, original_config = original_config,
                      fixed = list(`repeat` = n, race = person$race, sex = person$sex))
 }
 
 # ---- Arguments and the segment count ----
 
-.vlm_check_run_arguments <- function(vlm, summarise, combine, attach_run_info, original_config) {
+.vlm_check_run_arguments <- function(vlm, summarise, combine, attach_run_info, original_config,
+                                     dataset = NULL) {
   if (!inherits(vlm, "Rcpp_VLMInterface")) {
     stop("vlm must be a VLMInterface object (new(VLMInterface))", call. = FALSE)
   }
@@ -100,6 +109,7 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
   if (!is.null(original_config) && !is.list(original_config)) {
     stop("original_config must be a list or NULL", call. = FALSE)
   }
+  .vlm_check_dataset_argument(dataset)
 }
 
 .vlm_whole_value <- function(x, name, lowest, highest) {
@@ -150,73 +160,87 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 
 # Sends the jobs to the plan's workers, one future each, and returns the
 # combined summaries, or the list of history columns of every engine run when
-# there is nothing to summarise. Progress counts segments.
-.vlm_dispatch <- function(vlm, jobs, S, varying, summarise, combine, each_segment = TRUE) {
-  config <- vlm$getConfig()
-  config$input_data_folder <- .vlm_absolute_path(config$input_data_folder)
+# there is nothing to summarise, or the finished dataset when the histories go
+# to the dataset `folder`. Progress counts segments.
+.vlm_dispatch <- function(vlm, jobs, S, varying, summarise, combine, each_segment, checksums,
+                          folder, n) {
+  config <- .vlm_worker_config(vlm)
   segments <- sum(vapply(jobs, function(job) {
     sum(vapply(job, function(run) run$last - run$first + 1, numeric(1)))
   }, numeric(1)))
   progress <- progressr::progressor(steps = segments)
-  run <- .vlm_chunk_runner(config, vlm$cpd_format, S, varying, summarise, each_segment,
-                           progress)
-  values <- future.apply::future_lapply(jobs, run, future.packages = "Velmora",
-                                        future.seed = FALSE, future.chunk.size = 1)
-  values <- do.call(c, values)
+  shared <- list(config = config, cpd_format = vlm$cpd_format, segments = S, varying = varying,
+                 each_segment = each_segment, progress = progress, checksums = checksums,
+                 dataset = folder)
+  results <- .vlm_send_jobs(jobs, shared, summarise)
+  values <- do.call(c, lapply(results, `[[`, "values"))
+  if (!is.null(folder)) {
+    dataset <- .vlm_dataset_finish(folder, .vlm_dataset_description(vlm, n, S, checksums, varying),
+                                   do.call(c, lapply(results, `[[`, "parts")))
+    if (is.null(summarise)) return(dataset)
+  }
   if (is.null(summarise)) return(values)
   if (is.null(combine)) .vlm_default_combine(values) else combine(values)
 }
 
-# The function each worker applies to its chunk. Its environment holds only
-# what it needs, so that the globals of summarise (variables of the caller's
-# session it refers to) are found and sent along, and nothing else is.
-.vlm_chunk_runner <- function(config, cpd_format, segments, varying, summarise, each_segment,
-                              progress) {
-  force(config)
-  force(cpd_format)
-  force(segments)
-  force(varying)
-  force(summarise)
-  force(each_segment)
-  force(progress)
-  function(job) {
-    do.call(c, lapply(job, .vlm_run_segments, config, cpd_format, segments, varying,
-                      summarise, each_segment, progress))
-  }
+# The configuration list a worker's engine is built from: the object's
+# settings, with its table folder absolute (read from the caller's working
+# folder) and without the elements that say nothing (NA, the time it was
+# made), so that what travels stays small.
+.vlm_worker_config <- function(vlm) {
+  config <- vlm$getConfig()
+  config$input_data_folder <- .vlm_absolute_path(config$input_data_folder)
+  config$timestamp <- NULL
+  config[!vapply(config, function(value) length(value) == 1L && is.na(value), logical(1))]
 }
 
-# Runs on a worker: the segments of one engine run in a fresh engine. Returns
-# a list of the run's history columns, or of the summarise values of its
-# segments (of the whole run when not `each_segment`). A failure is named
+# Runs on a worker: the segments of one engine run in a fresh engine, on the
+# tables this process holds. Returns the run's history columns, or the
+# summarise values of its segments (of the whole run when not `each_segment`),
+# as `values`, and the dataset part it wrote as `part`. A failure is named
 # after the segments and rows it concerns and carries the engine's message.
-.vlm_run_segments <- function(run, config, cpd_format, segments, varying, summarise,
-                              each_segment, progress) {
+.vlm_run_segments <- function(run, args, summarise) {
+  segments <- args$segments
   m <- run$last - run$first + 1
   rows <- m * run$size
-  persons <- run$persons
-  if (is.null(persons)) persons <- .vlm_frame(lapply(run$person, rep, rows), rows)
-  tick <- .vlm_segment_ticker(progress, run$size, m)
+  persons <- if (is.null(run$persons)) lapply(run$person, rep, rows) else run$persons
+  persons <- .vlm_frame(persons, rows)
+  tick <- .vlm_segment_ticker(args$progress, run$size, m)
+  part <- NULL
   columns <- .vlm_segment_guard(run$first, run$last, segments, run$first_row, rows, {
+    config <- args$config
     if (!is.null(run$seed)) config$seeds <- run$seed
-    engine <- .vlm_quiet_engine(config, cpd_format, m)
-    histories <- .vlm_with_segment_ticks(tick, engine$runSimFromDataFrame(persons))
-    as.list(histories)[intersect(names(histories), .vlm_history_columns)]
+    engine <- .vlm_quiet_engine(config, args$cpd_format, m)
+    tables <- .vlm_tables_for(engine, args$checksums)
+    histories <- .vlm_with_segment_ticks(tick, run_population_on_tables(engine, tables, persons))
+    columns <- as.list(histories)[intersect(names(histories), .vlm_history_columns)]
+    if (!is.null(args$dataset)) {
+      part <- .vlm_dataset_write_part(args$dataset, "histories",
+                                      c(persons[args$varying], columns), run$first, run$last,
+                                      run$size, run$first_row)
+    }
+    columns
   })
   tick()
-  if (is.null(summarise)) return(list(columns))
-  given <- lapply(persons[varying], as.integer)
-  if (!each_segment) {
-    return(list(.vlm_segment_guard(run$first, run$last, segments, run$first_row, rows,
-                                   summarise(.vlm_histories_frame(given, list(columns))))))
+  if (is.null(summarise)) {
+    return(list(values = if (is.null(part)) list(columns), part = part))
   }
-  lapply(seq_len(m), function(j) {
+  given <- lapply(persons[args$varying], as.integer)
+  if (!args$each_segment) {
+    return(list(values = list(.vlm_segment_guard(
+      run$first, run$last, segments, run$first_row, rows,
+      summarise(.vlm_histories_frame(given, list(columns)))
+    )), part = part))
+  }
+  values <- lapply(seq_len(m), function(j) {
     within <- if (rows > 0) (j - 1) * run$size + seq_len(run$size) else integer()
     k <- run$first + j - 1
     .vlm_segment_guard(k, k, segments, run$first_row + (j - 1) * run$size, run$size, {
-      part <- function(x) x[within]
-      summarise(.vlm_histories_frame(lapply(given, part), list(lapply(columns, part))))
+      pick <- function(x) x[within]
+      summarise(.vlm_histories_frame(lapply(given, pick), list(lapply(columns, pick))))
     })
   })
+  list(values = values, part = part)
 }
 
 # `expr`, or the error of class vlm_segment_error that names the segments

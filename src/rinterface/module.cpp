@@ -38,8 +38,13 @@ RCPP_MODULE(VovazarEvizudade) {
                    Rcpp::List::create(Rcpp::_["seed"], Rcpp::_["calls"]),
                    "The RngStream seed moved on by `calls` calls of incrementSubstreams()");
     Rcpp::function("check_population_persons", &CheckPopulationPersons,
-                   Rcpp::List::create(Rcpp::_["engine"], Rcpp::_["persons"]),
+                   Rcpp::List::create(Rcpp::_["engine"], Rcpp::_["persons"], Rcpp::_["tables"]),
                    "Refuses persons as the engine's population run would, without running");
+    Rcpp::function("load_run_tables", &LoadRunTables, Rcpp::List::create(Rcpp::_["engine"]),
+                   "The tables of the engine's paths, loaded once for the runs that follow");
+    Rcpp::function("run_population_on_tables", &RunPopulationOnTables,
+                   Rcpp::List::create(Rcpp::_["engine"], Rcpp::_["tables"], Rcpp::_["persons"]),
+                   "runSimFromDataFrame(persons) on tables from load_run_tables()");
 
     Rcpp::class_<VLMInterface>("VLMInterface")
         .constructor("Create a new VLMInterface instance")

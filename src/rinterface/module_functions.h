@@ -12,7 +12,16 @@ Rcpp::NumericVector AdvanceRngStreamSeedForR(Rcpp::NumericVector seed, double ca
 
 // Refuses `persons` exactly as a population run of `engine` (an R VLMInterface
 // object) would before its first segment: the data frame check, the tables
-// loaded from the engine's paths, every person against those tables. Runs nothing.
-void CheckPopulationPersons(SEXP engine, Rcpp::DataFrame persons);
+// (loaded from the engine's paths when `tables` is NULL, else the result of
+// calling `tables`, an R function that returns tables from load_run_tables()),
+// every person against those tables. Runs nothing.
+void CheckPopulationPersons(SEXP engine, Rcpp::DataFrame persons, SEXP tables);
+
+// The tables of `engine`'s paths, loaded once for the runs that follow (an R
+// external pointer; loader errors pass on as R errors).
+SEXP LoadRunTables(SEXP engine);
+
+// engine$runSimFromDataFrame(persons) on `tables` instead of tables read afresh.
+Rcpp::RObject RunPopulationOnTables(SEXP engine, SEXP tables, Rcpp::DataFrame persons);
 
 #endif

@@ -113,6 +113,8 @@ class VLMInterface {
                                       Rcpp::Nullable<Rcpp::List> original_config,
                                       std::string output_file);
     void LegacyRunWebVersion(std::string path);
+    // runSimFromDataFrame(df) on tables loaded before, instead of tables read afresh.
+    Rcpp::RObject runSimFromDataFrameOn(Rcpp::DataFrame df, SharedTables tables);
 
     // ---- Helpers for the runs ----
     static bool fileExists(const char* path);
@@ -194,7 +196,9 @@ class VLMInterface {
     static bool namesOtherTables(const ConfigFields& fields);
     static bool isKnownConfigField(const std::string& name);
 
-    Rcpp::RObject runPopulation(Rcpp::DataFrame df, bool attach_run_info, const Rcpp::List& config);
+    // `given` tables, when there are, instead of the tables of the run's paths.
+    Rcpp::RObject runPopulation(Rcpp::DataFrame df, bool attach_run_info, const Rcpp::List& config,
+                                SharedTables given = SharedTables());
     Rcpp::RObject runFixedCohort(int repeat, SEXP race, SEXP sex, SEXP cohort_year,
                                  bool attach_run_info,
                                  const Rcpp::Nullable<Rcpp::List>& original_config);

@@ -70,7 +70,7 @@ int VLMInterface::settleSegmentCount(int persons) const {
 }
 
 Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_info,
-                                          const Rcpp::List& config) {
+                                          const Rcpp::List& config, SharedTables given) {
     // A fixed-cohort hand-over is consumed even when its data frame is refused.
     const bool fixed = pendingFixedCohort;
     pendingFixedCohort = false;
@@ -106,8 +106,9 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
     }
     const PersonColumns columns = ReadPersonColumns(df);
     // A fixed-cohort hand-over brings the tables its request was checked against.
-    SharedTables tables =
-        pendingTables ? std::move(pendingTables) : LoadSharedTables(runTablePaths());
+    SharedTables tables = given           ? std::move(given)
+                          : pendingTables ? std::move(pendingTables)
+                                          : LoadSharedTables(runTablePaths());
     if (tables->giCPDRowsSkipped > 0) {
         PrintInfo("[INFO] CPD file: " + std::to_string(tables->giCPDRowsLoaded) + " rows loaded, " +
                   std::to_string(tables->giCPDRowsSkipped) +

@@ -96,6 +96,13 @@ Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame df, bool attach_
     });
 }
 
+Rcpp::RObject VLMInterface::runSimFromDataFrameOn(Rcpp::DataFrame df, SharedTables tables) {
+    return AtCoreBoundary([&] {
+        RequireEngineCessationYear(immediate_cessation_year);
+        return runPopulation(df, false, Rcpp::List(), std::move(tables));
+    });
+}
+
 Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame df, bool attach_run_info,
                                                 Rcpp::Nullable<Rcpp::List> original_config,
                                                 std::string output_file) {
