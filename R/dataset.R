@@ -215,10 +215,12 @@ vlm_open_dataset <- function(path, columns = NULL, segments = NULL) {
 }
 
 # What the manifest says of a run of `vlm` over `n` persons in `S` segments
-# whose histories keep the person columns `varying`.
+# whose histories keep the person columns `varying`. Its settings are the
+# configuration list that repeats the run on one machine (with the same
+# cpd_format).
 .vlm_dataset_description <- function(vlm, n, S, checksums, varying) {
-  settings <- vlm$getConfig()
-  settings$timestamp <- NULL
+  settings <- .vlm_worker_config(vlm)
+  settings$number_of_segments <- S
   ages <- c("smoking_initiation_age", "smoking_cessation_age", "age_at_death")
   texts <- if (vlm$cpd_format == "none") character() else "cigarettes_per_day"
   list(persons = n, segments = S, rng_strategy = vlm$rng_strategy,

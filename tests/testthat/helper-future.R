@@ -21,3 +21,24 @@ varied_persons <- function(n) {
   persons(race = rep(c(0, 1, 0), length.out = n), sex = rep(c(0, 0, 1), length.out = n),
           birth_cohort = rep(c(1950, 1951, 1952, 1950), length.out = n))
 }
+
+# A path for a dataset folder (not created) that is removed when the calling
+# test ends.
+local_dataset_path <- function(env = parent.frame()) {
+  path <- tempfile("dataset-")
+  do.call(on.exit, list(bquote(unlink(.(path), recursive = TRUE)), TRUE, FALSE), envir = env)
+  path
+}
+
+# The rows (from 1) of segments `k` of a run of n persons in S segments.
+segment_rows <- function(n, S, k) {
+  sizes <- rep(c(n %/% S + 1, n %/% S), c(n %% S, S - n %% S))
+  starts <- cumsum(c(0, sizes))
+  as.integer(unlist(lapply(sort(k), function(j) starts[j] + seq_len(sizes[j]))))
+}
+
+# `frame` with compact row names, as a run builds its result.
+renumbered <- function(frame) {
+  rownames(frame) <- NULL
+  frame
+}

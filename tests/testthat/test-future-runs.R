@@ -371,3 +371,62 @@ test_that("a relative table folder is read from the caller's working folder", {
   vlm$input_data_folder <- "legacy_random"
   expect_identical(vlm_run_future(vlm, people, segments = 3), expected)
 })
+
+test_that("a persistent worker reads the tables once, and again when a file changes", {
+  # One worker process for every call (a multisession plan of one worker
+  # would run in this process).
+  worker <- future::makeClusterPSOCK(1L, rscript_libs = .libPaths())
+  on.exit(parallel::stopCluster(worker), add = TRUE)
+  local_plan(future::cluster, workers = worker)
+  folder <- tempfile("tables-")
+  dir.create(folder)
+  on.exit(unlink(folder, recursive = TRUE), add = TRUE)
+  file.copy(file.path(fixture_folder("legacy_random"), c("smok", "mort")), folder,
+            recursive = TRUE)
+  vlm <- run_engine("legacy_random")
+  vlm$input_data_folder <- folder
+  people <- varied_persons(20)
+  loads <- function() {
+    vlm_run_future(vlm, people, segments = 2, summarise = function(r) Velmora:::.vlm_table_loads(),
+                   combine = function(values) max(unlist(values)))
+  }
+  before <- one_machine(vlm, 2L)$runSimFromDataFrame(people)
+  expect_identical(vlm_run_future(vlm, people, segments = 2), before)
+  expect_identical(loads(), 1L)
+  expect_identical(loads(), 1L)
+
+  # Other probabilities of the same length, and the old modification time:
+  # only the checksum tells the file has changed.
+  cessation <- file.path(folder, "smok", "cessation.csv")
+  stamp <- file.info(cessation)[c("size", "mtime")]
+  writeLines(gsub("0.05", "0.35", readLines(cessation), fixed = TRUE), cessation)
+  Sys.setFileTime(cessation, stamp$mtime)
+  expect_identical(file.info(cessation)[c("size", "mtime")], stamp)
+  after <- one_machine(vlm, 2L)$runSimFromDataFrame(people)
+  expect_false(identical(after, before))
+  expect_identical(vlm_run_future(vlm, people, segments = 2), after)
+  expect_identical(loads(), 2L)
+})
+
+test_that("a process refuses tables that are not the files the run was started with", {
+  vlm <- run_engine("legacy_random")
+  paths <- Velmora:::.vlm_table_paths(vlm)
+  checksums <- Velmora:::.vlm_table_checksums(paths)
+  expect_s3_class(Velmora:::.vlm_tables_for(vlm, checksums), "vlm_tables")
+  other <- replace(checksums, "mortality", "0123456789abcdef0123456789abcdef")
+  expect_error(Velmora:::.vlm_tables_for(vlm, other), sprintf(paste(
+    "The mortality table this process reads (%s) is not the file the run was started with:",
+    "its checksum differs."), paths[["mortality"]]), fixed = TRUE)
+})
+
+test_that("summarise takes along the variables of the caller's session it uses", {
+  local_plan(future::multisession, workers = 2)
+  vlm <- run_engine("legacy_random")
+  assign("vlm_test_extra_rows", 100L, envir = globalenv())
+  on.exit(rm("vlm_test_extra_rows", envir = globalenv()), add = TRUE)
+  counted <- function(r) nrow(r) + vlm_test_extra_rows
+  environment(counted) <- globalenv()
+  expect_identical(vlm_run_future(vlm, varied_persons(10), segments = 4, summarise = counted,
+                                  combine = function(values) unlist(values)),
+                   c(103L, 103L, 102L, 102L))
+})

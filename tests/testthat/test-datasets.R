@@ -1,0 +1,183 @@
+# Runs whose histories go to a dataset folder of Parquet files: read back equal
+# to the one-machine run, selections of columns and segments, the manifest and
+# the files' plain types, and folders that hold no finished dataset.
+
+test_that("a dataset reads back as the one-machine histories, whole or in part", {
+  # Three workers make chunks of both segment sizes; 30 segments leave some empty.
+  local_plan(future::multicore, workers = 3)
+  n <- 24L
+  people <- varied_persons(n)
+  cases <- expand.grid(segments = c(1L, 5L, 30L), format = c("none", "sparse", "legacy"),
+                       stringsAsFactors = FALSE)
+  for (i in seq_len(nrow(cases))) {
+    S <- cases$segments[i]
+    label <- sprintf("%d segments, %s", S, cases$format[i])
+    vlm <- run_engine("legacy_random", cases$format[i])
+    expected <- one_machine(vlm, S)$runSimFromDataFrame(people)
+    path <- local_dataset_path()
+    written <- vlm_run_future(vlm, people, segments = S, dataset = path)
+    expect_s3_class(written, "vlm_dataset")
+    expect_identical(sum(written$files$rows), n, label = label)
+    expect_identical(vlm_open_dataset(path), expected, label = label)
+    expect_identical(vlm_open_dataset(written, columns = c("age_at_death", "race")),
+                     expected[c("age_at_death", "race")], label = label)
+    picked <- unique(pmin(c(S, 1L, 2L), S))
+    expect_identical(vlm_open_dataset(path, segments = picked),
+                     renumbered(expected[segment_rows(n, S, picked), ]), label = label)
+  }
+  # Segments without persons give no rows, with every column of its type.
+  vlm <- run_engine("legacy_random")
+  path <- local_dataset_path()
+  vlm_run_future(vlm, people, segments = 30, dataset = path)
+  expect_identical(vlm_open_dataset(path, segments = 25:30),
+                   one_machine(vlm, 30L)$runSimFromDataFrame(people)[0, ])
+
+  # A fixed cohort, and a run without persons.
+  path <- local_dataset_path()
+  vlm_run_future_fixed(vlm, 30, 0, 1, 1952, segments = 4, dataset = path)
+  expect_identical(vlm_open_dataset(path),
+                   one_machine(vlm, 4L)$runSimFromFixedValues(30L, 0L, 1L, 1952L))
+  path <- local_dataset_path()
+  vlm_run_future(vlm, persons()[0, ], segments = 3, dataset = path)
+  expect_identical(vlm_open_dataset(path),
+                   one_machine(vlm, 3L)$runSimFromDataFrame(persons()[0, ]))
+})
+
+test_that("summaries and a dataset come from one run, and the bundle describes it", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random", "legacy")
+  people <- varied_persons(40)
+  expected <- one_machine(vlm, 6L)$runSimFromDataFrame(people)
+  path <- local_dataset_path()
+  counted <- vlm_run_future(vlm, people, segments = 6, summarise = nrow, dataset = path)
+  expect_identical(counted, 40L)
+  expect_identical(vlm_open_dataset(path), expected)
+
+  path <- local_dataset_path()
+  bundle <- vlm_run_future(vlm, people, segments = 6, attach_run_info = TRUE, dataset = path)
+  expect_s3_class(bundle$results, "vlm_dataset")
+  expect_identical(bundle$repro_config$number_of_segments, 6L)
+  expect_identical(bundle$repro_config$individuals, 40L)
+  expect_identical(vlm_open_dataset(bundle$results), expected)
+})
+
+test_that("the manifest records the run, and the parts are plain Parquet files", {
+  local_plan(future::multicore, workers = 2)
+  vlm <- run_engine("legacy_random", "sparse")
+  vlm$rngstream_seed <- c(4294967000, 17, 2^31, 99, 4294944000, 3)
+  people <- varied_persons(30)
+  path <- local_dataset_path()
+  written <- vlm_run_future(vlm, people, segments = 4, dataset = path)
+  manifest <- jsonlite::fromJSON(file.path(path, "manifest.json"))
+  parts <- manifest$files$histories
+  tables <- file.path(fixture_folder("legacy_random"),
+                      c("smok/initiation.csv", "smok/cessation.csv", "mort/acm.csv",
+                        "smok/cpd.csv"))
+  expect_identical(manifest[c("format", "version", "persons", "segments", "cpd_format")],
+                   list(format = "velmora-dataset", version = 1L, persons = 30L, segments = 4L,
+                        cpd_format = "sparse"))
+  expect_identical(manifest$seed, vlm$get_current_seeds())
+  expect_identical(unlist(manifest$table_checksums), structure(
+    unname(tools::md5sum(tables)), names = c("initiation", "cessation", "mortality", "cpd")))
+  # The parts are all the folder holds besides the manifest: no temporary file is left.
+  expect_setequal(list.files(path, all.files = TRUE, no.. = TRUE),
+                  c("manifest.json", parts$file))
+  expect_identical(parts$first_row, cumsum(c(1L, parts$rows))[seq_len(nrow(parts))])
+  expect_identical(sum(parts$rows), 30L)
+  expect_equal(parts$bytes, unname(file.size(file.path(path, parts$file))))
+  expect_identical(written$files$file, parts$file)
+
+  # Plain types that any reader takes, and no metadata needed to read them.
+  schema <- nanoparquet::read_parquet_schema(file.path(path, parts$file[1]))[-1, ]
+  expect_identical(schema$name, c("race", "sex", "birth_cohort", "smoking_initiation_age",
+                                  "smoking_cessation_age", "age_at_death",
+                                  "cigarettes_per_day"))
+  expect_identical(schema$type, c(rep("INT32", 6), "BYTE_ARRAY"))
+  expect_identical(unique(schema$repetition_type), "REQUIRED")
+  metadata <- nanoparquet::read_parquet_metadata(file.path(path, parts$file[1]))
+  expect_identical(nrow(metadata$file_meta_data$key_value_metadata[[1]]), 0L)
+
+  # The manifest's settings repeat the run on one machine.
+  again <- new(VLMInterface, manifest$settings)
+  again$cpd_format <- manifest$cpd_format
+  expect_identical(quiet(again$runSimFromDataFrame(people)), vlm_open_dataset(path))
+})
+
+test_that("a run that fails leaves no manifest, and its folder can be written again", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random")
+  people <- varied_persons(30)
+  path <- local_dataset_path()
+  failing <- function(r) if (r$race[1] == 1) stop("no room left") else nrow(r)
+  expect_error(vlm_run_future(vlm, people, segments = 3, summarise = failing, dataset = path),
+               "Segment 2 of 3 (rows 11 to 20) failed: no room left", fixed = TRUE)
+  expect_true(dir.exists(path))
+  expect_false(file.exists(file.path(path, "manifest.json")))
+  expect_error(vlm_open_dataset(path), paste0(
+    "holds no finished dataset: it has no manifest.json, which a dataset run writes last"),
+    fixed = TRUE)
+  # A new run clears what the failed one left.
+  vlm_run_future(vlm, people, segments = 3, dataset = path)
+  expect_identical(vlm_open_dataset(path), one_machine(vlm, 3L)$runSimFromDataFrame(people))
+
+  # A finished dataset, another file or a file as the folder are left alone.
+  expect_error(vlm_run_future(vlm, people, segments = 3, dataset = path),
+               "already holds a finished dataset: remove it or give another folder", fixed = TRUE)
+  other <- local_dataset_path()
+  dir.create(other)
+  writeLines("keep me", file.path(other, "notes.txt"))
+  expect_error(vlm_run_future(vlm, people, segments = 3, dataset = other),
+               "holds other files (notes.txt): give an empty or new folder", fixed = TRUE)
+  expect_identical(list.files(other), "notes.txt")
+  expect_error(vlm_run_future(vlm, people, segments = 3, dataset = file.path(other, "notes.txt")),
+               "is a file, not a folder", fixed = TRUE)
+})
+
+test_that("a dataset changed after its run is refused when read", {
+  local_plan(future::multicore, workers = 2)
+  vlm <- run_engine("legacy_random")
+  path <- local_dataset_path()
+  written <- vlm_run_future(vlm, varied_persons(30), segments = 3, dataset = path)
+  parts <- file.path(path, written$files$file)
+  expect_length(parts, 2L)
+  file.copy(parts[2], parts[1], overwrite = TRUE)
+  expect_error(vlm_open_dataset(path), sprintf(
+    "The dataset part %s holds 10 rows where the manifest lists 20", basename(parts[1])),
+    fixed = TRUE)
+  # Only the parts that a selection needs are read.
+  expect_identical(nrow(vlm_open_dataset(path, segments = 3)), 10L)
+  unlink(parts[2])
+  expect_error(vlm_open_dataset(path, segments = 3),
+               sprintf("has lost its part %s", basename(parts[2])), fixed = TRUE)
+  writeLines("{", file.path(path, "manifest.json"))
+  expect_error(vlm_open_dataset(path), "The manifest.json of", fixed = TRUE)
+})
+
+test_that("dataset arguments are checked with clear messages", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random")
+  people <- varied_persons(6)
+  for (bad in list(NA_character_, c("a", "b"), 1, "")) {
+    expect_error(vlm_run_future(vlm, people, dataset = bad),
+                 "dataset must be the path of a folder (one string), or NULL", fixed = TRUE)
+  }
+  expect_error(vlm_run_future_fixed(vlm, 3, 0, 0, 1950, dataset = 2), "dataset must be",
+               fixed = TRUE)
+  path <- local_dataset_path()
+  vlm_run_future(vlm, people, segments = 2, dataset = path)
+  cases <- list(
+    list(args = list(columns = "shoe_size"),
+         message = "columns must be names of the dataset's columns, each once: race, sex"),
+    list(args = list(columns = c("race", "race")), message = "columns must be names"),
+    list(args = list(segments = 0), message = "segments must be whole numbers from 1 to 2"),
+    list(args = list(segments = 1.5), message = "segments must be whole numbers"),
+    list(args = list(segments = 3), message = "segments must be whole numbers"),
+    list(args = list(segments = NA), message = "segments must be whole numbers")
+  )
+  for (case in cases) {
+    expect_error(do.call(vlm_open_dataset, c(list(path), case$args)), case$message,
+                 fixed = TRUE, label = deparse(case$args))
+  }
+  expect_error(vlm_open_dataset(c(path, path)), "path must be the folder of a dataset",
+               fixed = TRUE)
+})

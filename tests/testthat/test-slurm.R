@@ -1,0 +1,58 @@
+# Runs whose chunks are jobs of a real SLURM scheduler, through
+# future.batchtools and the package's template: the one-machine histories,
+# and a dataset written by the jobs. `make test` starts a one-node cluster on
+# this machine for them (tools/slurm); elsewhere they skip, saying why.
+
+skip_without_slurm <- function() {
+  skip_if_not_installed("future.batchtools")
+  skip_if(!nzchar(Sys.which("sbatch")) || !nzchar(Sys.which("sinfo")),
+          "no SLURM scheduler: sbatch and sinfo are not installed")
+  answer <- suppressWarnings(system2("sinfo", c("--noheader", "--format=%T"), stdout = TRUE,
+                                     stderr = TRUE, timeout = 30))
+  skip_if(!is.null(attr(answer, "status")) || !any(answer %in% c("idle", "mixed")),
+          paste("no SLURM scheduler answers with an idle node",
+                "(tools/slurm/start.sh starts one here, as root)"))
+}
+
+# plan(batchtools_slurm) with the package's template until the calling test
+# ends: the registries in a temporary folder, jobs polled often, and the jobs'
+# R finding this session's libraries through R_LIBS.
+local_slurm_plan <- function(resources, env = parent.frame()) {
+  registries <- tempfile("vlm-slurm-")
+  old <- options(future.cache.path = file.path(registries, ".future"),
+                 future.wait.interval = 0.1)
+  old_libs <- Sys.getenv("R_LIBS", unset = NA)
+  Sys.setenv(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep))
+  restore <- bquote({
+    options(.(old))
+    if (is.na(.(old_libs))) Sys.unsetenv("R_LIBS") else Sys.setenv(R_LIBS = .(old_libs))
+    unlink(.(registries), recursive = TRUE)
+  })
+  do.call(on.exit, list(restore, TRUE, FALSE), envir = env)
+  template <- system.file("templates", "slurm.tmpl", package = "Velmora", mustWork = TRUE)
+  local_plan(future.batchtools::batchtools_slurm, template = template, workers = 2,
+             resources = resources, env = env)
+}
+
+test_that("jobs of a SLURM scheduler give the one-machine histories and write a dataset", {
+  skip_without_slurm()
+  local_slurm_plan(list(ncpus = 2, memory = 512, walltime = 10))
+  vlm <- run_engine("legacy_random", "sparse")
+  vlm$rngstream_seed <- c(11, 22, 33, 44, 55, 66)
+  people <- varied_persons(50)
+  expected <- one_machine(vlm, 5L)$runSimFromDataFrame(people)
+  expect_identical(vlm_run_future(vlm, people, segments = 5), expected)
+
+  # The jobs write the parts, and report the allocation they ran in.
+  path <- local_dataset_path()
+  allocation <- vlm_run_future(
+    vlm, people, segments = 5, dataset = path,
+    summarise = function(r) c(job = Sys.getenv("SLURM_JOB_ID"),
+                              cpus = Sys.getenv("SLURM_CPUS_PER_TASK")),
+    combine = function(values) do.call(rbind, values)
+  )
+  expect_identical(vlm_open_dataset(path), expected)
+  expect_true(all(nzchar(allocation[, "job"])))
+  expect_identical(length(unique(allocation[, "job"])), 2L)
+  expect_identical(unname(allocation[, "cpus"]), rep("2", 5))
+})
