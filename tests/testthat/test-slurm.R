@@ -15,17 +15,20 @@ skip_without_slurm <- function() {
 }
 
 # plan(batchtools_slurm) with the package's template until the calling test
-# ends: the registries in a temporary folder, jobs polled often, and the jobs'
-# R finding this session's libraries through R_LIBS.
+# ends: the registries in a temporary folder, jobs polled often, the jobs' R
+# finding this session's libraries through R_LIBS, and USER set (batchtools
+# asks the queue for the jobs of $USER; without it, every job looks lost).
 local_slurm_plan <- function(resources, env = parent.frame()) {
   registries <- tempfile("vlm-slurm-")
   old <- options(future.cache.path = file.path(registries, ".future"),
                  future.wait.interval = 0.1)
-  old_libs <- Sys.getenv("R_LIBS", unset = NA)
+  old_env <- Sys.getenv(c("R_LIBS", "USER"), unset = NA)
   Sys.setenv(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep))
+  if (!nzchar(Sys.getenv("USER"))) Sys.setenv(USER = Sys.info()[["user"]])
   restore <- bquote({
     options(.(old))
-    if (is.na(.(old_libs))) Sys.unsetenv("R_LIBS") else Sys.setenv(R_LIBS = .(old_libs))
+    Sys.unsetenv(.(names(old_env)[is.na(old_env)]))
+    if (!all(is.na(.(old_env)))) do.call(Sys.setenv, as.list(.(old_env[!is.na(old_env)])))
     unlink(.(registries), recursive = TRUE)
   })
   do.call(on.exit, list(restore, TRUE, FALSE), envir = env)
