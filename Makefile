@@ -49,10 +49,12 @@ cpp-test: cpp
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # The C++ benchmarks, then the R runs against runif at a million persons (the
-# fastest of three processes per case: the figures of one scatter on a busy machine).
+# fastest of three processes per case: the figures of one scatter on a busy
+# machine), then runs on future workers against the one-machine run.
 bench: cpp r-install
 	tools/run-benchmarks.sh $(BUILD_DIR)
 	$(RSCRIPT) bench/bench_r_runs.R --repeat 3 1000000
+	$(RSCRIPT) bench/bench_future.R
 
 # The package tarball, built from a copy of the sources (see .Rbuildignore).
 r-build:

@@ -166,7 +166,7 @@ vlm_open_dataset <- function(path, columns = NULL, segments = NULL) {
   }
   S <- manifest$segments
   if (!is.null(segments) && (!is.numeric(segments) || anyNA(segments) ||
-                               any(segments != round(segments)) || any(segments < 1 | segments > S))) {
+                               any(segments != round(segments) | segments < 1 | segments > S))) {
     stop(sprintf("segments must be whole numbers from 1 to %.0f, the dataset's segments", S),
          call. = FALSE)
   }

@@ -20,7 +20,7 @@ vlm_run_future <- function(vlm, persons, segments = NULL, summarise = NULL, comb
   if (!is.data.frame(persons)) persons <- as.data.frame(persons)
   n <- nrow(persons)
   S <- .vlm_future_segment_count(vlm, segments, n)
-  checksums <- .vlm_check_persons_on_held_tables(vlm, persons)
+  checksums <- .vlm_check_persons_held(vlm, persons)
   .vlm_announce_segments(vlm, segments, S)
 
   person_columns <- c("race", "sex", "birth_cohort")

@@ -81,7 +81,7 @@
 # Checks `persons` as the population run of `vlm` would, in its order and with
 # its messages, on the tables this process holds for it (read now when it holds
 # none), and returns the checksums of the run's table files.
-.vlm_check_persons_on_held_tables <- function(vlm, persons) {
+.vlm_check_persons_held <- function(vlm, persons) {
   checksums <- .vlm_table_checksums(.vlm_table_paths(vlm))
   check_population_persons(vlm, persons, function() .vlm_tables_for(vlm, checksums))
   checksums

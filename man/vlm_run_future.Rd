@@ -15,10 +15,10 @@
 }
 \usage{
 vlm_run_future(vlm, persons, segments = NULL, summarise = NULL, combine = NULL,
-               attach_run_info = FALSE, original_config = NULL)
+               attach_run_info = FALSE, original_config = NULL, dataset = NULL)
 vlm_run_future_fixed(vlm, n, race, sex, cohort_year, segments = NULL,
                      summarise = NULL, combine = NULL, attach_run_info = FALSE,
-                     original_config = NULL)
+                     original_config = NULL, dataset = NULL)
 vlm_prevalence_pair(by = c("age", "year"), ages = 0:99, years = NULL,
                     group = "sex", race = NULL, sex = NULL, birth_cohort = NULL)
 }
@@ -53,6 +53,14 @@ vlm_prevalence_pair(by = c("age", "year"), ages = 0:99, years = NULL,
   \item{original_config}{Stored as the bundle's \code{original_config}; by
     default an empty list (\code{vlm_run_future}) or the request
     (\code{vlm_run_future_fixed}).}
+  \item{dataset}{\code{NULL}, or the path of a folder: the histories are
+    written there as Parquet files, each chunk's on the worker that ran it,
+    with a manifest written last, instead of being returned (see
+    \code{\link{vlm_open_dataset}}). The folder is created when missing; it
+    must be new, empty or the folder of an unfinished dataset, and on a
+    cluster it must lie on a file system that the caller and the workers
+    share. With \code{summarise} as well, the summaries are returned and the
+    histories written.}
   \item{by, ages, years, group, birth_cohort}{As for
     \code{\link{vlm_prevalence}}; years
     must be given for \code{by = "year"}, so that every segment counts the
@@ -92,13 +100,48 @@ vlm_prevalence_pair(by = c("age", "year"), ages = 0:99, years = NULL,
   object's paths (a relative \code{input_data_folder} is taken from the
   caller's working folder). On a cluster or a batch scheduler the paths must
   therefore exist on every node: a shared file system, or the package's
-  default tables installed at the same place. Workers need the same version
-  of the package, found through their own library paths: multisession
-  workers are given the caller's \code{.libPaths()}, but the R of a batch
-  job reads \code{R_LIBS} as it finds it, relative entries against its own
-  working folder, so give that variable absolute paths. (The call does not
-  rewrite the caller's environment to hand its paths over: on another node
-  they need not be right.)
+  default tables installed at the same place. Each R process reads a set of
+  tables once and keeps it for the chunks and calls that follow (a
+  multisession worker lives as long as the plan, a forked worker starts with
+  the caller's), while each of the four files keeps its size, modification
+  time and checksum; the caller computes the checksums for each call, and a
+  worker whose files are not those (another node without the caller's files,
+  or a file changed while the run starts) stops the run with an error naming
+  the table. Workers need the same version of the package, found through
+  their own library paths: multisession workers are given the caller's
+  \code{.libPaths()}, but the R of a batch job reads \code{R_LIBS} as it
+  finds it, relative entries against its own working folder, so give that
+  variable absolute paths. (The call does not rewrite the caller's
+  environment to hand its paths over: on another node they need not be
+  right.)
+
+  \strong{What travels.} Each chunk is one future whose expression calls a
+  function of the package's namespace with one argument list: the settings
+  once, the chunk's persons as integer vectors, its seeds and the tables'
+  checksums. Only \code{summarise} travels as a global, with the variables of
+  the caller's session it uses. R's sockets delay small writes (Nagle's
+  algorithm) unless \code{options(socketOptions = "no-delay")} is set before
+  \code{plan()}: a cluster future sends each of its globals in a call that
+  waits for its answer, so globals of a few kilobytes cost some 40 ms each,
+  one future after another. The arguments travel in the message that launches
+  the future, which the caller does not wait on, so the chunks are launched at
+  once and their waits overlap; a call still waits once, some 40 ms, for the
+  last of them. Setting the option before creating a multisession or cluster
+  plan removes that wait too (the package does not change the option).
+
+  \strong{A batch scheduler.} The package ships a SLURM template for
+  \pkg{future.batchtools},
+  \code{system.file("templates", "slurm.tmpl", package = "Velmora")}: one
+  job per chunk, on one node, with these optional \code{resources}:
+  \code{ncpus} (\code{--cpus-per-task}, 1 by default), \code{memory}
+  (\code{--mem}: megabytes, or a text such as \code{"4G"}), \code{walltime}
+  (\code{--time}: minutes, or a text such as \code{"02:00:00"}),
+  \code{partition}, and \code{r_libs} (absolute library folders for the
+  job's R, when the submitting session's \code{R_LIBS} is not right on the
+  nodes). Give \code{segments} (or the object's \code{number_of_segments})
+  and \code{workers} of the plan: chunks are one per worker of the plan, one
+  per segment when it sets no limit. batchtools finds the jobs in the queue by
+  the \code{USER} environment variable of the submitting session.
 
   \strong{Failures.} A segment that fails stops the call with an error of
   class \code{vlm_segment_error} whose message names the segment and its rows
@@ -120,10 +163,19 @@ vlm_prevalence_pair(by = c("age", "year"), ages = 0:99, years = NULL,
   persons the same way.
 
   \strong{Cost.} A call costs, besides the simulation, the checks on the
-  caller, a table load per chunk on the workers, and the transfer of the
-  persons out and of the results back (the \code{cigarettes_per_day} texts are
-  most of it; \code{cpd_format = "none"} or \code{summarise} keeps them on
-  the workers). Starting the workers is paid once, when \code{plan()} is set.
+  caller, a table load per worker process (and again when a table file
+  changes), and the transfer of the persons out and of the results back (the
+  \code{cigarettes_per_day} texts are most of it; \code{cpd_format = "none"},
+  \code{summarise} or \code{dataset} keeps them on the workers). Starting the
+  workers is paid once, when \code{plan()} is set.
+
+  \strong{Results larger than memory.} With \code{dataset}, each chunk writes
+  its histories where it ran and only a short entry (file, rows, bytes)
+  travels back; the caller writes the manifest once every chunk has written
+  its file, so an interrupted or failed run leaves no manifest and its folder
+  is recognisably unfinished. \code{\link{vlm_open_dataset}} reads the
+  dataset back, whole or by columns and segments: the same rows as the
+  in-memory run with the same segments.
 
   \strong{Summaries that add across segments.} For runs too large to return,
   \code{summarise} reduces each segment where it ran.
@@ -144,15 +196,21 @@ vlm_prevalence_pair(by = c("age", "year"), ages = 0:99, years = NULL,
 }
 \value{
   \code{vlm_run_future}, \code{vlm_run_future_fixed}: the result data frame,
-  or the combined summaries, or with \code{attach_run_info = TRUE} the bundle
+  or the combined summaries, or with \code{dataset} and no \code{summarise} a
+  \code{vlm_dataset} object (its \code{path}, \code{persons},
+  \code{segments}, \code{columns} and \code{files}, a data frame of file
+  names, rows and bytes), or with \code{attach_run_info = TRUE} the bundle
   holding either as \code{results}. \code{vlm_prevalence_pair}: a list of the
   two functions \code{summarise} and \code{combine}.
 }
 \seealso{\code{\link{vlm_advance_seed}}, \code{\link{VLMInterface}},
-  \code{\link{vlm_prevalence}}; \code{future::plan()},
+  \code{\link{vlm_prevalence}}, \code{\link{vlm_open_dataset}};
+  \code{future::plan()},
   \code{progressr::with_progress()}.}
 \examples{
 library(future)
+# For multisession or cluster plans, set options(socketOptions = "no-delay")
+# first: see "What travels" above.
 old_plan <- plan(sequential)  # or plan(multisession) to use every core
 
 vlm <- new(VLMInterface)
