@@ -19,9 +19,10 @@
 .vlm_dataset_version <- 1L
 
 # What a dataset folder may hold besides the manifest: parts, and the
-# temporary files of a writer that did not finish.
-.vlm_dataset_entry_pattern <- paste0("^(\\.?[a-z_]+-[0-9]{10}-[0-9]{10}\\.parquet|",
-                                     "\\.[a-z_.-]+\\.[^/]*\\.tmp)$")
+# temporary files of writers that did not finish (see .vlm_temporary_name).
+.vlm_dataset_part_pattern <- "[a-z_]+-[0-9]{10}-[0-9]{10}[.]parquet"
+.vlm_dataset_entry_pattern <- sprintf("^(%s|[.](%s|manifest[.]json)[.][^/]+[.]tmp)$",
+                                      .vlm_dataset_part_pattern, .vlm_dataset_part_pattern)
 
 .vlm_check_dataset_argument <- function(dataset) {
   if (!is.null(dataset) && (!is.character(dataset) || length(dataset) != 1L ||

@@ -116,9 +116,14 @@ test_that("a run that fails leaves no manifest, and its folder can be written ag
   expect_error(vlm_open_dataset(path), paste0(
     "holds no finished dataset: it has no manifest.json, which a dataset run writes last"),
     fixed = TRUE)
-  # A new run clears what the failed one left.
-  vlm_run_future(vlm, people, segments = 3, dataset = path)
+  # A new run clears what the failed one left, and what writers cut short left.
+  left <- c(".histories-0000000002-0000000003.parquet.node7-123.tmp",
+            ".manifest.json.node7-123.tmp")
+  writeLines("cut short", file.path(path, left))
+  written <- vlm_run_future(vlm, people, segments = 3, dataset = path)
   expect_identical(vlm_open_dataset(path), one_machine(vlm, 3L)$runSimFromDataFrame(people))
+  expect_setequal(list.files(path, all.files = TRUE, no.. = TRUE),
+                  c("manifest.json", written$files$file))
 
   # A finished dataset, another file or a file as the folder are left alone.
   expect_error(vlm_run_future(vlm, people, segments = 3, dataset = path),
