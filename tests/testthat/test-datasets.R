@@ -119,7 +119,7 @@ test_that("a run that fails leaves no manifest, and its folder can be written ag
   # A new run clears what the failed one left, and what writers cut short left.
   left <- c(".histories-0000000002-0000000003.parquet.node7-123.tmp",
             ".manifest.json.node7-123.tmp")
-  writeLines("cut short", file.path(path, left))
+  for (name in left) writeLines("cut short", file.path(path, name))
   written <- vlm_run_future(vlm, people, segments = 3, dataset = path)
   expect_identical(vlm_open_dataset(path), one_machine(vlm, 3L)$runSimFromDataFrame(people))
   expect_setequal(list.files(path, all.files = TRUE, no.. = TRUE),
