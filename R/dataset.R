@@ -127,8 +127,10 @@
 }
 
 print.vlm_dataset <- function(x, ...) {
-  cat(sprintf("Velmora dataset in %s\n%.0f persons in %.0f segments, %d files, %.0f bytes\n",
-              x$path, x$persons, x$segments, nrow(x$files), sum(x$files$bytes)))
+  files <- nrow(x$files)
+  cat(sprintf("Velmora dataset in %s\n%.0f persons in %.0f segments, %d %s, %.0f bytes\n",
+              x$path, x$persons, x$segments, files, if (files == 1L) "file" else "files",
+              sum(x$files$bytes)))
   cat("Columns:", paste(x$columns, collapse = ", "), "\n")
   invisible(x)
 }
