@@ -25,10 +25,10 @@ WITH_SCHEDULER     := tools/slurm/with-scheduler.sh $(SLURM_DIR)
 TSAN_TESTS         := SegmentedRun|LegacyConfig|ConsoleTest|Threads|Concurrent
 export UBSAN_OPTIONS = print_stacktrace=1
 
-.PHONY: test run deps cpp cpp-test kestrune bench r-build r-install r-test r-check r-vignette \
+.PHONY: test run deps cpp cpp-test kestrune bench r-build r-install r-test r-check site site-test \
 	asan-build sanitize fuzz fuzz-smoke r-valgrind format-check lint clean
 
-test: deps format-check lint cpp-test sanitize fuzz-smoke r-check r-vignette
+test: deps format-check lint cpp-test sanitize fuzz-smoke r-check site-test
 
 run: deps r-install
 	$(RSCRIPT) tools/run-main.R
@@ -56,37 +56,49 @@ bench: cpp r-install
 	$(RSCRIPT) bench/bench_r_runs.R --repeat 3 1000000
 	$(RSCRIPT) bench/bench_future.R
 
-# The package tarball, built from a copy of the sources (see .Rbuildignore).
+# The package tarball, built from a copy of the sources (see .Rbuildignore),
+# with its vignettes built (R CMD build installs the package in a temporary
+# library to run them). Package compilations use $(JOBS) jobs.
+R_MAKEFLAGS := MAKEFLAGS=-j$(JOBS)
 r-build:
 	rm -f $(PKG)_*.tar.gz
-	R CMD build --no-build-vignettes --no-manual .
+	$(R_MAKEFLAGS) R CMD build --no-manual .
 
 r-install: r-build
 	mkdir -p $(R_LIB)
-	R CMD INSTALL --library=$(R_LIB) $(TARBALL)
+	$(R_MAKEFLAGS) R CMD INSTALL --library=$(R_LIB) $(TARBALL)
 
 r-test: r-install
 	$(WITH_SCHEDULER) env R_LIBS=$(R_LIB) Rscript -e 'testthat::test_dir("tests/testthat", package = "$(PKG)", load_package = "installed", stop_on_failure = TRUE)'
 
-# R CMD check installs into its own library and runs the testthat tests (with
-# the SLURM cluster up); any error or warning fails the target. The package is
-# also installed for `make run`.
-# The tarball carries the vignette source only (building it in R CMD build would
-# compile the package once more), so check leaves vignettes to r-vignette.
+# R CMD check installs into its own library, runs the testthat tests (with
+# the SLURM cluster up) and the vignettes' code, and builds the vignettes
+# again; any error or warning fails the target. The package is also installed
+# for `make run`.
 r-check: r-install
-	$(WITH_SCHEDULER) env _R_CHECK_FORCE_SUGGESTS_=false R_LIBS=$(R_LIB) \
-	  R CMD check --no-manual --ignore-vignettes $(TARBALL) || \
+	$(WITH_SCHEDULER) env _R_CHECK_FORCE_SUGGESTS_=false $(R_MAKEFLAGS) R_LIBS=$(R_LIB) \
+	  R CMD check --no-manual $(TARBALL) || \
 	  { cat $(PKG).Rcheck/tests/testthat.Rout.fail 2>/dev/null; exit 1; }
 	@if grep -q "^Status:.*WARNING" $(PKG).Rcheck/00check.log; then \
 	  echo "R CMD check reported warnings"; exit 1; fi
 
-# The vignette, built and run against the package installed in $(R_LIB):
-# build/vignettes/getting-started.html.
-r-vignette: r-install
-	rm -rf $(BUILD_DIR)/vignettes && mkdir -p $(BUILD_DIR)/vignettes
-	cp vignettes/*.Rmd $(BUILD_DIR)/vignettes/
-	cd $(BUILD_DIR)/vignettes && \
-	  $(RSCRIPT) -e 'for (f in list.files(pattern = "[.]Rmd$$")) tools::buildVignette(f, dir = ".")'
+# The pkgdown site of the package installed in $(R_LIB), into build/site (see
+# _pkgdown.yml); offline, it does not look the package up on CRAN.
+SITE_DIR := $(BUILD_DIR)/site
+site: r-install
+	rm -rf $(SITE_DIR)
+	$(RSCRIPT) -e 'options(pkgdown.internet = FALSE); pkgdown::build_site(install = FALSE, new_process = FALSE, preview = FALSE)'
+
+# Every page of the site opened in headless Chromium: fails on a missing page,
+# image, local resource or internal link (tools/site-check; its own test first
+# shows that it finds each of these in a site made to hold them).
+SITE_CHECK := tools/site-check
+site-test: site $(SITE_CHECK)/node_modules/.package-lock.json
+	node --test $(SITE_CHECK)/check-site.test.mjs
+	node $(SITE_CHECK)/check-site.mjs $(SITE_DIR)
+
+$(SITE_CHECK)/node_modules/.package-lock.json: $(SITE_CHECK)/package.json $(SITE_CHECK)/package-lock.json
+	cd $(SITE_CHECK) && npm ci --no-audit --no-fund
 
 # Every C++ file formatted as .clang-format says; `clang-format -i` on the
 # files it lists mends them.
@@ -127,4 +139,5 @@ r-valgrind: r-install
 	  'testthat::test_dir("tests/testthat", package = "$(PKG)", load_package = "installed", stop_on_failure = TRUE)'
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(R_LIB) $(PKG)_*.tar.gz $(PKG).Rcheck
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(R_LIB) $(PKG)_*.tar.gz $(PKG).Rcheck \
+	  $(SITE_CHECK)/node_modules

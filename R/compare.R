@@ -25,7 +25,7 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
       years <- seq(min(cohorts), min(max(cohorts) + 99L, .vlm_cutoff_year))
     }
   }
-  if (!is.null(years)) years <- .vlm_whole_numbers(years, "years")
+  if (!is.null(years)) years <- .vlm_compare_years(years)
   # Cumulative columns add every year from the first year shown on.
   grid <- if (length(years) > 0L) seq(min(years), max(years)) else integer()
 
@@ -33,7 +33,9 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
     .vlm_paired_counts(vlm, persons, segments, grid, group, windows)
   })
   out <- .vlm_compare_frame(counts[[1]], counts[[2]], years)
-  structure(out, class = c("vlm_compare", "data.frame"), segments = segments)
+  structure(out, class = c("vlm_compare", "data.frame"), segments = segments,
+            population = .vlm_persons_population(persons),
+            runs = .vlm_run_labels(base, scenario))
 }
 
 # The segment count both runs use: `segments`, else one per person, so that
@@ -52,6 +54,17 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
          call. = FALSE)
   }
   as.integer(segments)
+}
+
+# Calendar years to show: whole numbers up to the last simulated year (the
+# cumulative columns count every year from the first one shown).
+.vlm_compare_years <- function(years) {
+  years <- .vlm_whole_numbers(years, "years")
+  if (any(years < 0L | years > .vlm_cutoff_year)) {
+    stop("years must lie from 0 to ", .vlm_cutoff_year, ", the last simulated calendar year",
+         call. = FALSE)
+  }
+  years
 }
 
 # Age groups from their lower bounds: list of list(label, low, high) with high

@@ -301,20 +301,62 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 }
 
 # Summaries that add across segments: data frames are stacked, numeric
-# vectors and arrays of one shape added.
+# vectors and arrays added. Values without names add by position when they
+# have one shape; values with names (or dimnames) add by name, a name missing
+# from a value counting as 0 there, so that segments that saw different
+# categories (a table of the sexes of a segment of men and one of women) add
+# up to the counts of the whole run. Anything else is refused.
 .vlm_default_combine <- function(values) {
   if (all(vapply(values, is.data.frame, logical(1)))) {
     out <- do.call(rbind, values)
     rownames(out) <- NULL
     return(out)
   }
-  shapes <- lapply(values, function(v) if (is.null(dim(v))) length(v) else dim(v))
-  if (all(vapply(values, is.numeric, logical(1))) &&
-      all(vapply(shapes, identical, logical(1), shapes[[1]]))) {
+  if (!all(vapply(values, is.numeric, logical(1)))) .vlm_refuse_combine()
+  labels <- lapply(values, function(v) if (is.null(dim(v))) list(names(v)) else dimnames(v))
+  unlabelled <- vapply(labels, function(l) all(vapply(l, is.null, logical(1))), logical(1))
+  if (all(unlabelled)) {
+    shapes <- lapply(values, function(v) if (is.null(dim(v))) length(v) else dim(v))
+    if (!all(vapply(shapes, identical, logical(1), shapes[[1]]))) .vlm_refuse_combine()
     return(Reduce(`+`, values))
   }
+  .vlm_add_by_name(values, labels)
+}
+
+.vlm_refuse_combine <- function() {
   stop("The summarise values are neither data frames nor numeric arrays of one shape; ",
        "give combine to reduce them", call. = FALSE)
+}
+
+# The sum of numeric values whose every dimension is labelled, aligned by the
+# labels; the labels of each dimension in the order they first appear.
+.vlm_add_by_name <- function(values, labels) {
+  well_labelled <- vapply(labels, function(l) {
+    length(l) == length(labels[[1]]) && identical(names(l), names(labels[[1]])) &&
+      all(vapply(l, function(x) !is.null(x) && !anyNA(x) && !anyDuplicated(x), logical(1)))
+  }, logical(1))
+  if (!all(well_labelled)) {
+    stop("The summarise values cannot be added by name: each must name every value (names ",
+         "or dimnames, none twice), over the same dimensions; give combine to reduce them",
+         call. = FALSE)
+  }
+  union <- lapply(seq_along(labels[[1]]), function(k) {
+    unique(unlist(lapply(labels, `[[`, k), use.names = FALSE))
+  })
+  names(union) <- names(labels[[1]])
+  zero <- if (all(vapply(values, is.integer, logical(1)))) 0L else 0
+  out <- array(zero, dim = unname(lengths(union)), dimnames = union)
+  for (i in seq_along(values)) {
+    at <- as.matrix(expand.grid(Map(match, labels[[i]], union), KEEP.OUT.ATTRS = FALSE))
+    out[at] <- out[at] + as.vector(values[[i]])
+  }
+  if (all(vapply(values, is.table, logical(1)))) return(as.table(out))
+  if (all(vapply(values, function(v) is.null(dim(v)), logical(1)))) {
+    named <- as.vector(out)
+    names(named) <- union[[1]]
+    return(named)
+  }
+  out
 }
 
 # ---- Small helpers ----

@@ -4,13 +4,13 @@
 # Prevalence counts by age or calendar year: summarise counts one segment with
 # vlm_prevalence(), combine adds the counts of all segments and gives the
 # table vlm_prevalence() gives for the whole result.
-vlm_prevalence_pair <- function(by = c("age", "year"), ages = 0:99, years = NULL, group = "sex",
+vlm_prevalence_pair <- function(by = c("age", "year"), ages = NULL, years = NULL, group = "sex",
                                 race = NULL, sex = NULL, birth_cohort = NULL) {
   by <- match.arg(by)
   if (by == "year" && is.null(years)) {
     stop("give years: every segment must count the same calendar years", call. = FALSE)
   }
-  grid <- .vlm_whole_numbers(if (by == "age") ages else years, by)
+  grid <- .vlm_whole_numbers(if (by == "year") years else if (is.null(ages)) 0:99 else ages, by)
   if (anyDuplicated(grid)) stop("each ", by, " may be given once", call. = FALSE)
   list(
     summarise = function(results) {
@@ -25,7 +25,8 @@ vlm_prevalence_pair <- function(by = c("age", "year"), ages = 0:99, years = NULL
   all <- do.call(rbind, parts)
   counts <- c("alive", "never", "current", "former")
   group <- setdiff(names(all), c(by, counts, "prevalence"))
-  if (nrow(all) == 0L) return(parts[[1]])
+  population <- .vlm_merge_populations(lapply(parts, attr, "population"))
+  if (nrow(all) == 0L) return(structure(parts[[1]], population = population))
   build <- function(rows) {
     sums <- rowsum(as.matrix(all[rows, counts]), match(all[[by]][rows], grid))
     out <- data.frame(grid[as.integer(rownames(sums))], unname(sums))
@@ -34,5 +35,5 @@ vlm_prevalence_pair <- function(by = c("age", "year"), ages = 0:99, years = NULL
     out
   }
   out <- .vlm_bind_groups(.vlm_groups(all, group), build)
-  structure(out, class = c("vlm_prevalence", "data.frame"), by = by)
+  structure(out, class = c("vlm_prevalence", "data.frame"), by = by, population = population)
 }

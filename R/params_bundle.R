@@ -1,6 +1,7 @@
 # Parameter bundles: zip files of smoking or mortality tables, fetched from a
-# path or URL, unpacked once into the per-user cache and wired into an engine
-# object together with a record of where they came from.
+# path or URL, unpacked once into the per-user cache (and reused only while
+# they hold what was extracted) and wired into an engine object together with a
+# record of where they came from.
 
 .vlm_smok_files <- c("smok/initiation.csv", "smok/cessation.csv", "smok/cpd.csv")
 
@@ -75,8 +76,13 @@ load_params <- function(vlm, smok = NULL, mort = NULL, mort_type = c("acm", "ocm
 .vlm_fetch_bundle <- function(source, files, refresh) {
   cache <- vlm_params_cache_dir()
   if (!.vlm_is_url(source)) {
-    if (!file.exists(source) || dir.exists(source)) {
+    # Only a regular file is read: a device or a pipe would never end.
+    kind <- path_kinds(path.expand(source), TRUE)
+    if (kind %in% c("missing", "directory")) {
       stop("Parameter bundle not found: ", source, call. = FALSE)
+    }
+    if (kind != "file") {
+      stop("Parameter bundle ", source, " is not a regular file", call. = FALSE)
     }
     checksum <- unname(tools::md5sum(source))
     dir <- .vlm_unpack_bundle(source, checksum, source, files, refresh)
@@ -84,11 +90,15 @@ load_params <- function(vlm, smok = NULL, mort = NULL, mort_type = c("acm", "ocm
   }
 
   record <- file.path(cache, "urls", paste0(.vlm_text_md5(source), ".dcf"))
-  if (!refresh && file.exists(record)) {
+  if (!refresh && path_kinds(record, FALSE) == "file") {
     checksum <- read.dcf(record, fields = "Checksum")[1, 1]
-    if (!is.na(checksum) && dir.exists(file.path(cache, checksum))) {
-      dir <- .vlm_unpack_bundle(NULL, checksum, source, files, refresh = FALSE)
-      return(list(source = source, dir = dir))
+    if (!is.na(checksum) && grepl("^[0-9a-f]{32}$", checksum)) {
+      if (.vlm_reusable_folder(file.path(cache, checksum), "parameter bundle")) {
+        dir <- .vlm_unpack_bundle(NULL, checksum, source, files, refresh = FALSE)
+        return(list(source = source, dir = dir))
+      }
+      # Judged (and noted) once: what is downloaded now is extracted again.
+      refresh <- TRUE
     }
   }
   zip <- tempfile(fileext = ".zip")
@@ -108,15 +118,16 @@ load_params <- function(vlm, smok = NULL, mort = NULL, mort_type = c("acm", "ocm
   list(source = source, dir = dir)
 }
 
-# Unpacks `zip` into <cache>/<checksum> unless that folder exists (and refresh
-# is FALSE), and returns the folder inside it that holds `files`. Entries are
+# Unpacks `zip` into <cache>/<checksum> unless that folder already holds what
+# was extracted (and refresh is FALSE), and returns the folder inside it that
+# holds `files`; `zip` NULL means the folder is known to be intact. Entries are
 # checked from the listing before anything is written: a bundle is data only,
 # and nothing in it may land outside its own folder.
 .vlm_unpack_bundle <- function(zip, checksum, source, files, refresh) {
   cache <- vlm_params_cache_dir()
   target <- file.path(cache, checksum)
-  if (dir.exists(target) && !refresh) {
-    names <- list.files(target, recursive = TRUE, all.files = TRUE)
+  if (is.null(zip) || (!refresh && .vlm_reusable_folder(target, "parameter bundle"))) {
+    names <- names(.vlm_recorded_files(target))
     return(.vlm_join_prefix(target, .vlm_bundle_prefix(names, files, source)))
   }
 
@@ -141,10 +152,8 @@ load_params <- function(vlm, smok = NULL, mort = NULL, mort_type = c("acm", "ocm
   write.dcf(data.frame(Source = source, Checksum = checksum,
                        Extracted = format(Sys.time(), "%Y-%m-%d %H:%M:%S")),
             file.path(staging, ".velmora-bundle"))
-  if (dir.exists(target)) unlink(target, recursive = TRUE)
-  if (!file.rename(staging, target)) {
-    stop("Could not move the extracted bundle into ", target, call. = FALSE)
-  }
+  .vlm_record_files(staging)
+  .vlm_install_folder(staging, target)
   .vlm_join_prefix(target, prefix)
 }
 

@@ -1,8 +1,9 @@
 # The per-user cache that holds extracted parameter bundles. The engine's
-# read-only property params_cache_dir names the same folder.
+# read-only property params_cache_dir names the same folder (as R_user_dir
+# gives it, so relative when R_USER_CACHE_DIR is).
 
 vlm_params_cache_dir <- function() {
-  tools::R_user_dir("Velmora", which = "cache")
+  .vlm_absolute_dir(tools::R_user_dir("Velmora", which = "cache"))
 }
 
 vlm_clear_params_cache <- function() {

@@ -47,5 +47,6 @@ vlm_cessation_ages <- function(results, ages = NULL, group = "sex", race = NULL,
                cumulative = cumsum(share))
   }
   out <- .vlm_bind_groups(.vlm_groups(res, group), build)
-  structure(out, class = c("vlm_ages", "data.frame"), event = event)
+  structure(out, class = c("vlm_ages", "data.frame"), event = event,
+            population = .vlm_population(res, results))
 }

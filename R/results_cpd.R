@@ -90,5 +90,6 @@ vlm_cpd_by_age <- function(results, ages = 0:99, group = "sex", race = NULL, sex
                mean_cpd = ifelse(smokers > 0, total / smokers, NA_real_))
   }
   out <- .vlm_bind_groups(groups, build)
-  structure(out, class = c("vlm_cpd_by_age", "data.frame"))
+  structure(out, class = c("vlm_cpd_by_age", "data.frame"),
+            population = .vlm_population(res, results))
 }

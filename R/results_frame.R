@@ -95,6 +95,10 @@
 # given as an argument does not split anything.
 .vlm_check_group <- function(group, res) {
   if (is.null(group)) return(character())
+  if (!is.character(group) || anyNA(group)) {
+    stop("group must be NULL or a character vector naming columns among race, sex and ",
+         "birth_cohort", call. = FALSE)
+  }
   bad <- setdiff(group, c("race", "sex", "birth_cohort"))
   if (length(bad) > 0L) {
     stop("group must name columns among race, sex and birth_cohort, not ",

@@ -31,5 +31,6 @@ vlm_survival <- function(results, from_age = 40L, ages = NULL, group = "sex", ra
   }
   out <- .vlm_bind_groups(.vlm_groups(res, group), build)
   out$status <- factor(out$status, levels = c("never", "former", "current"))
-  structure(out, class = c("vlm_survival", "data.frame"), from_age = from_age)
+  structure(out, class = c("vlm_survival", "data.frame"), from_age = from_age,
+            population = .vlm_population(res, results))
 }

@@ -1,12 +1,13 @@
 # What-if tables: a new engine object whose initiation and/or cessation
 # probabilities are those of another object's tables multiplied from a calendar
 # year on. The changed tables are written once into the object's cache, in a
-# folder named after a hash of the base tables and the change, and the new
-# object records base, change and hash as the source of its smoking tables.
+# folder named after a hash of the base tables and the change (reused only
+# while it holds what was written), and the new object records base, change
+# and hash as the source of its smoking tables.
 
 # Bumped whenever the tables written for a given base and change would differ,
 # so that folders written by an older version are not taken for new ones.
-.vlm_scenario_format <- 1L
+.vlm_scenario_format <- 2L
 
 vlm_scenario <- function(vlm, initiation = NULL, cessation = NULL, from_year = NULL,
                          name = NULL) {
@@ -43,8 +44,8 @@ vlm_scenario <- function(vlm, initiation = NULL, cessation = NULL, from_year = N
   hash <- .vlm_content_md5(list(format = .vlm_scenario_format, base = base_md5,
                                 multipliers = multipliers))
 
-  target <- file.path(vlm$params_cache_dir, "scenarios", hash)
-  if (!dir.exists(target)) {
+  target <- file.path(.vlm_absolute_dir(vlm$params_cache_dir), "scenarios", hash)
+  if (!.vlm_reusable_folder(target, "scenario tables")) {
     .vlm_publish_scenario(target, smoking, shape, multipliers, list(
       Hash = hash, Initiation = .vlm_describe_change(initiation, from_year),
       Cessation = .vlm_describe_change(cessation, from_year),
@@ -123,9 +124,10 @@ vlm_scenario <- function(vlm, initiation = NULL, cessation = NULL, from_year = N
          if (nzchar(base_source)) paste0(" (source: ", base_source, ")"))
 }
 
-# Writes the tables into a temporary folder of the cache and renames it into
-# place when complete, so a folder of that name always holds a whole scenario.
-# Another session may finish the same scenario first; its folder is then kept.
+# Writes the tables into a temporary folder of the cache, records their
+# checksums and puts the folder in place when complete, so a folder of that
+# name always holds a whole scenario. Another session may finish the same
+# scenario first; its folder is then kept.
 .vlm_publish_scenario <- function(target, smoking, shape, multipliers, record) {
   dir.create(dirname(target), recursive = TRUE, showWarnings = FALSE)
   staging <- tempfile(".writing-", tmpdir = dirname(target))
@@ -140,7 +142,6 @@ vlm_scenario <- function(vlm, initiation = NULL, cessation = NULL, from_year = N
   record$Created <- format(Sys.time(), "%Y-%m-%d %H:%M:%S")
   write.dcf(as.data.frame(record, check.names = FALSE, stringsAsFactors = FALSE),
             file.path(staging, "scenario.dcf"), width = 10000L)
-  if (!file.rename(staging, target) && !dir.exists(target)) {
-    stop("Could not move the scenario tables into ", target, call. = FALSE)
-  }
+  .vlm_record_files(staging)
+  .vlm_install_folder(staging, target)
 }

@@ -1,15 +1,19 @@
 # The smoking tables of a scenario: the initiation, cessation and
-# cigarettes-per-day tables of an engine object read into full grids of cell
-# texts, initiation and cessation probabilities multiplied from a calendar year
-# on, cohorts that the change cuts through split into single birth years, and
-# the three tables written in the CSV layout.
+# cigarettes-per-day tables of an engine object read into full grids of the
+# values the engine stores, initiation and cessation probabilities multiplied
+# from a calendar year on, cohorts that the change cuts through split into
+# single birth years, and the three tables written in the CSV layout.
 #
-# Cells keep their text unless their value changes, so what the change leaves
-# alone loads into exactly the same doubles. The grids span the dimensions the
-# engine loaded (get_data_shape), and every race, sex and age gets a row, so the
-# CSV loader finds the same dimensions again whatever the layout of the base.
+# Cell texts are read into values by the engine's own reading (-1 where a
+# table has no data), and every value is written in the fewest characters that
+# the loaders read back to the same double: what the change leaves alone loads
+# into exactly the doubles of the base, and what it changes into exactly the
+# products computed here. The grids span the dimensions the engine loaded
+# (get_data_shape), and every race, sex and age gets a row, so the CSV loader
+# finds the same dimensions again whatever the layout of the base.
 
-# The longest line the engine's table reader holds.
+# The longest header the engine's table reader holds. The rows after it are
+# read in a buffer sized from the header, which rows of such texts always fit.
 .vlm_table_line_limit <- 2999L
 
 # Lines as the loaders see them: a UTF-8 byte-order mark passed over, each line
@@ -44,19 +48,6 @@
   out
 }
 
-.vlm_leading_double <- function(x) {
-  out <- suppressWarnings(as.numeric(x))
-  odd <- which(is.na(out))
-  if (length(odd) > 0L) {
-    pattern <- "^[[:space:]]*[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?"
-    hit <- regexpr(pattern, x[odd])
-    lead <- numeric(length(odd))
-    lead[hit > 0] <- as.numeric(regmatches(x[odd], hit))
-    out[odd] <- lead
-  }
-  out
-}
-
 .vlm_is_csv_path <- function(path) grepl("[.][Cc][Ss][Vv]$", path)
 
 # The data rows of a table file as split fields, and whether they carry a race
@@ -77,8 +68,9 @@
   list(fields = .vlm_table_fields(rows), race_column = race_column)
 }
 
-# Cell texts of an initiation or cessation table: an array [race, sex, cohort,
-# age] over the engine's dimensions, "." where no row gives a value.
+# Cells of an initiation or cessation table as the engine stores them: an array
+# [race, sex, cohort, age] over the engine's dimensions, -1 where no row gives
+# a value.
 .vlm_read_rate_cells <- function(path, shape, ages) {
   table <- .vlm_table_rows(path, skip_after = 1L)
   lead <- if (table$race_column) 3L else 2L
@@ -92,13 +84,13 @@
               rep(seq_len(cohorts), each = nrow(m)), rep(age - ages[1] + 1L, cohorts))
   # Assignment runs in row order, so a later row for a cell wins, as in the loader.
   cells[at] <- m[, lead + seq_len(cohorts)]
-  cells
+  array(table_cell_values(cells), dim(cells))
 }
 
-# Cell texts of the cigarettes-per-day table: an array [race, sex, cohort, age,
-# category], NA where no row gives a value. Rows whose cohort is none of the
-# initiation table's are skipped and a "." leaves its cell as it was, as in the
-# loader.
+# Cells of the cigarettes-per-day table as the engine stores them: an array
+# [race, sex, cohort, age, category], -1 where no row gives a value. Rows whose
+# cohort is none of the initiation table's are skipped and a "." leaves its
+# cell as it was, as in the loader.
 .vlm_read_cpd_cells <- function(path, shape) {
   table <- .vlm_table_rows(path, skip_after = 0L)
   lead <- if (table$race_column) 5L else 4L
@@ -121,7 +113,7 @@
                                                                                  drop = FALSE]
     cells[at] <- value[given]
   }
-  cells
+  array(table_cell_values(cells), dim(cells))
 }
 
 # Single birth years of the engine's cohorts, and the cohort of each.
@@ -171,21 +163,16 @@
   array(values, c(length(sexes), length(births), length(ages)))
 }
 
-# Cell texts over single birth years [race, sex, birth year, age] with the
-# multipliers applied: a cell with data gets min(1, p * m), written with 15
-# significant digits when it changes; "." (no data) and cells the change does
-# not reach keep their text.
+# Cells over single birth years [race, sex, birth year, age] with the
+# multipliers applied: a cell with data gets min(1, p * m); cells without data
+# (-1) and cells the change does not reach keep their value.
 .vlm_changed_cells <- function(cells, multipliers, births) {
   by_year <- cells[, , births$cohort, , drop = FALSE]
   if (is.null(multipliers)) return(by_year)
   races <- dim(cells)[1]
   m <- rep(as.vector(multipliers), each = races)
-  p <- ifelse(by_year == ".", -1, .vlm_leading_double(by_year))
-  reached <- !is.na(m) & p >= 0
-  changed <- pmin(1, p[reached] * m[reached])
-  moved <- changed != p[reached]
-  at <- which(reached)[moved]
-  by_year[at] <- sprintf("%.15g", changed[moved])
+  reached <- !is.na(m) & by_year >= 0
+  by_year[reached] <- pmin(1, by_year[reached] * m[reached])
   by_year
 }
 
@@ -195,8 +182,9 @@
 .vlm_scenario_cohorts <- function(shape, births, initiation, cessation) {
   same_columns <- function(cells, years) {
     first <- cells[, , years[1], , drop = FALSE]
-    all(vapply(years[-1], function(y) identical(cells[, , y, , drop = FALSE], first),
-               logical(1)))
+    all(vapply(years[-1], function(y) {
+      identical(cells[, , y, , drop = FALSE], first, num.eq = FALSE)
+    }, logical(1)))
   }
   keep <- vapply(seq_len(shape$num_cohorts), function(c) {
     years <- which(births$cohort == c)
@@ -214,27 +202,27 @@
        split = unique(cohort[!whole]))
 }
 
-# Writes `lines` to `path`, refusing lines the engine could not read.
-.vlm_write_table <- function(path, lines, what) {
-  long <- nchar(lines, type = "bytes") > .vlm_table_line_limit
-  if (any(long)) {
-    stop("The scenario's ", what, " table would have a line of ", max(nchar(lines[long])),
+# Writes the header and the rows to `path`, refusing a header the engine could
+# not read.
+.vlm_write_table <- function(path, header, rows, what) {
+  header <- paste(header, collapse = ",")
+  if (nchar(header, type = "bytes") > .vlm_table_line_limit) {
+    stop("The scenario's ", what, " table would have a line of ", nchar(header, type = "bytes"),
          " characters; the engine reads lines of at most ", .vlm_table_line_limit,
          call. = FALSE)
   }
   dir.create(dirname(path), recursive = TRUE, showWarnings = FALSE)
   con <- file(path, open = "wb")
   on.exit(close(con))
-  writeLines(lines, con, sep = "\n", useBytes = TRUE)
+  writeLines(c(header, rows), con, sep = "\n", useBytes = TRUE)
 }
 
 # Rows of a full grid: the leading code columns (`codes`, a list) and the
-# cells as a matrix with one row per grid row, joined by commas.
-.vlm_grid_lines <- function(header, codes, values) {
-  values[is.na(values)] <- "."
-  c(paste(header, collapse = ","),
-    do.call(paste, c(codes, lapply(seq_len(ncol(values)), function(j) values[, j]),
-                     sep = ",")))
+# cells as a matrix with one row per grid row, each cell in the fewest
+# characters that read back to its value.
+.vlm_grid_rows <- function(codes, values) {
+  codes <- matrix(as.integer(unlist(codes, use.names = FALSE)), ncol = length(codes))
+  table_rows(codes, matrix(as.numeric(values), nrow = nrow(codes)))
 }
 
 # Initiation or cessation table: one column per cohort ("YYYY" or
@@ -247,7 +235,7 @@
   codes <- list(rep(seq_len(d[1]) - 1L, each = d[2] * d[4]),
                 rep(rep(seq_len(d[2]) - 1L, each = d[4]), d[1]),
                 rep(ages, d[1] * d[2]))
-  .vlm_write_table(path, .vlm_grid_lines(c("RACE", "SEX", "AGE", labels), codes, values), what)
+  .vlm_write_table(path, c("RACE", "SEX", "AGE", labels), .vlm_grid_rows(codes, values), what)
 }
 
 # Cigarettes-per-day table: one row per race, sex, cohort and age.
@@ -261,7 +249,7 @@
                 rep(rep(cohorts$end, each = d[4]), d[1] * d[2]),
                 rep(ages, d[1] * d[2] * d[3]))
   header <- c("RACE", "SEX", "START_YOB", "END_YOB", "AGE", paste0("CAT", seq_len(d[5])))
-  .vlm_write_table(path, .vlm_grid_lines(header, codes, values), "cigarettes-per-day")
+  .vlm_write_table(path, header, .vlm_grid_rows(codes, values), "cigarettes-per-day")
 }
 
 # Reads the base tables, applies both multiplier arrays and writes the three

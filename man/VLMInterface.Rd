@@ -1,6 +1,8 @@
 \name{VLMInterface}
 \alias{VLMInterface}
 \alias{Rcpp_VLMInterface-class}
+\alias{format.Rcpp_VLMInterface}
+\alias{show,Rcpp_VLMInterface-method}
 \title{The Velmora simulation engine}
 \description{
   \code{VLMInterface} is the reference class through which R reaches the
@@ -198,6 +200,20 @@
   that a rerun can be verified) and \code{run_info} (package and core
   versions, R version, platform, time, hardware threads, number of persons).
 }
+\section{Printing}{
+  Printing an object (or \code{show(vlm)}) lists the settings a run
+  depends on: the tables (\dQuote{package default tables} for the shipped
+  ones, else the folder, with the file names when they are not the default
+  ones), where \code{load_params()} or a scenario took them from, the
+  random-number strategy with its seeds (\dQuote{default} when none were
+  set), segments, threads, \code{cpd_format}, \code{output_file} and an
+  immediate-cessation year when one is set.
+  \code{format(vlm)} returns these lines as a character vector (its further
+  arguments are not used). An object
+  restored with \code{readRDS()} or from a saved workspace has lost its
+  engine and says so; build a new one from a configuration list saved with
+  \code{getConfig()}.
+}
 \section{Docstrings}{
   The one-line docstrings that R shows for the methods and properties (for
   example \code{VLMInterface@fields$output_file$docstring}) are part of the
@@ -212,6 +228,7 @@
 }
 \examples{
 vlm <- new(VLMInterface)
+vlm
 vlm$get_vlm_core_version()
 vlm$rngstream_seed <- c(1, 2, 3, 4, 5, 6)
 vlm$get_current_seeds()

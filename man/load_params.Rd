@@ -36,7 +36,13 @@ load_params(vlm, smok = NULL, mort = NULL, mort_type = c("acm", "ocm"),
   \code{\link[tools]{md5sum}} of the zip file, so a bundle is unpacked once
   whatever its name or origin. A URL already fetched is recorded in the
   \file{urls} folder of the cache and is not downloaded again. With
-  \code{refresh = TRUE} both steps are repeated.
+  \code{refresh = TRUE} both steps are repeated. The MD5 sum of every file
+  extracted is recorded in the folder (\file{.velmora-files}); a folder is
+  reused only while each of those files is still a regular file (no link)
+  with its sum, and is otherwise extracted (or downloaded) again, with a
+  message saying why. Extracting again replaces only the files that differ,
+  each renamed over the old one, so that another R session reading the folder
+  meanwhile keeps working; files beyond the bundle's are deleted.
 
   \strong{Safety.} A bundle is data only. Before anything is written, the zip
   listing is checked: an entry with an absolute path, a drive letter or colon,
@@ -45,7 +51,8 @@ load_params(vlm, smok = NULL, mort = NULL, mort_type = c("acm", "ocm"),
   unpacked by R's internal extractor, which writes stored links as plain
   files, into a temporary folder of the cache that is renamed into place only
   when complete. A bundle missing one of the expected files is refused with an
-  error naming the file, also before anything is written.
+  error naming the file, also before anything is written. A local bundle that
+  is not a regular file (a device or a pipe) is refused before it is read.
 
   \strong{Paths.} The engine reads each table as
   \code{input_data_folder + "/" + file name}. \code{load_params} sets

@@ -12,7 +12,7 @@
 \usage{
 vlm_compare(base, scenario, persons, years = NULL, group = NULL,
             age_groups = NULL, segments = NULL)
-vlm_plot_compare(x, engine = c("base", "ggplot2"))
+vlm_plot_compare(x, engine = c("base", "ggplot2"), main = NULL)
 }
 \arguments{
   \item{base, scenario}{\code{\link{VLMInterface}} objects. Neither is
@@ -37,6 +37,7 @@ vlm_plot_compare(x, engine = c("base", "ggplot2"))
   \item{engine}{\code{"base"} draws three panels with base graphics;
     \code{"ggplot2"} returns a ggplot with three facets (needs the
     \pkg{ggplot2} package).}
+  \item{main}{Plot title; by default it names the scenario.}
 }
 \details{
   \strong{Common random numbers.} Each draw of a run comes from one of four
@@ -93,10 +94,20 @@ vlm_plot_compare(x, engine = c("base", "ggplot2"))
     \item{\code{life_years_gained}}{scenario minus base life-years, and
       \code{cumulative_life_years_gained}.}
   }
-  Cumulative sums run per group and age group. \code{vlm_plot_compare}: \code{x},
-  invisibly, or the ggplot.
+  Cumulative sums run per group and age group. The attributes
+  \code{segments}, \code{population} (persons, their races, sexes and birth
+  cohorts) and \code{runs} (the names of the two runs: the scenarios' names,
+  else \code{"Base"} and \code{"Scenario"}) feed the printed header and the
+  plot titles. \code{print} shows a compact view of the differences (see
+  \link{vlm-methods}); \code{print(x, columns = "all")} or
+  \code{as.data.frame(x)} show every column.
+
+  \code{vlm_plot_compare}: \code{x}, invisibly, or the ggplot. Colours tell
+  the groups and line types the runs (solid: base, dashed: scenario), each in
+  a legend of its own; groups that would crowd the panels (for example sex by
+  five age groups) are split into facets, three panels for each.
 }
-\seealso{\code{\link{vlm_scenario}}, \code{\link{vlm_prevalence}},
+\seealso{\code{\link{vlm_scenario}}, \code{\link{vlm_prevalence}}, \link{vlm-methods},
   \code{\link{vlm_run_future}}.}
 \examples{
 old <- Sys.getenv("R_USER_CACHE_DIR", unset = NA)

@@ -15,7 +15,9 @@ vlm_clear_params_cache()
   The folder is \code{tools::R_user_dir("Velmora", "cache")}, the value of
   every engine object's read-only property \code{params_cache_dir}. It follows
   \code{\link[tools]{R_user_dir}}'s rules, so the environment variables
-  \env{R_USER_CACHE_DIR} and \env{XDG_CACHE_HOME} move it.
+  \env{R_USER_CACHE_DIR} and \env{XDG_CACHE_HOME} move it. A relative
+  folder is returned in absolute form, taken from R's working folder at the
+  call (the property gives it as \code{R_user_dir} does).
 
   After the cache is cleared, engine objects still pointing at tables in it
   fail at their next run with a missing-file error; call

@@ -7,7 +7,7 @@
   or in each calendar year, and plots the share of current smokers.
 }
 \usage{
-vlm_prevalence(results, by = c("age", "year"), ages = 0:99, years = NULL,
+vlm_prevalence(results, by = c("age", "year"), ages = NULL, years = NULL,
                group = "sex", race = NULL, sex = NULL, birth_cohort = NULL)
 vlm_plot_prevalence(x, ..., engine = c("base", "ggplot2"), main = NULL)
 }
@@ -17,9 +17,14 @@ vlm_plot_prevalence(x, ..., engine = c("base", "ggplot2"), main = NULL)
   \item{by}{\code{"age"}: status at each age in \code{ages}; \code{"year"}:
     status in each calendar year in \code{years}, each person at age year
     minus birth cohort (persons not yet born are not counted).}
-  \item{ages}{Ages (whole numbers) for \code{by = "age"}.}
-  \item{years}{Calendar years for \code{by = "year"}; by default from the
-    earliest birth cohort to 99 years after the latest (at most 2200).}
+  \item{ages}{Ages (whole numbers). For \code{by = "age"} the ages shown,
+    by default 0 to 99; for \code{by = "year"} the ages counted in each
+    year, by default all (\code{ages = 18:99}: the adults).}
+  \item{years}{Calendar years (whole numbers). For \code{by = "year"} the
+    years shown, by default from the earliest birth cohort to 99 years after
+    the latest (at most 2200); for \code{by = "age"} the years in which the
+    persons are counted, by default all (then every person needs a birth
+    cohort).}
   \item{group}{Columns among \code{"race"}, \code{"sex"} and
     \code{"birth_cohort"} whose values split the counts; \code{NULL} pools all
     persons. Unknown columns are ignored.}
@@ -38,6 +43,12 @@ vlm_plot_prevalence(x, ..., engine = c("base", "ggplot2"), main = NULL)
   age \eqn{a} has started at or before \eqn{a}, has not quit by \eqn{a}
   (cessation age \eqn{> a} or never) and is alive at \eqn{a} (death age
   \eqn{> a} or \code{-999}).
+
+  The denominator of \code{prevalence} is \code{alive}: the persons of the
+  row's group alive at that age (or in that year) and counted there, that is
+  (by calendar year) born by then and of an age in \code{ages}, or (by age)
+  of a birth cohort that reaches the age in one of \code{years}. Ages after
+  the last simulated calendar year (2200) are counted nowhere.
 }
 \value{
   \code{vlm_prevalence}: a data frame (class \code{vlm_prevalence}) with the
@@ -57,6 +68,7 @@ results <- data.frame(
 )
 vlm_prevalence(results, ages = c(15, 20, 30, 50))
 vlm_prevalence(results, by = "year", years = 1960:1965, birth_cohort = 1945)
+vlm_prevalence(results, by = "year", years = 1960:1965, ages = 18:99, birth_cohort = 1945)
 vlm_plot_prevalence(results)
 
 # A run of 1000 women born in 1960 on the default tables: the run leaves out

@@ -19,7 +19,7 @@ vlm_run_future(vlm, persons, segments = NULL, summarise = NULL, combine = NULL,
 vlm_run_future_fixed(vlm, n, race, sex, cohort_year, segments = NULL,
                      summarise = NULL, combine = NULL, attach_run_info = FALSE,
                      original_config = NULL, dataset = NULL)
-vlm_prevalence_pair(by = c("age", "year"), ages = 0:99, years = NULL,
+vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
                     group = "sex", race = NULL, sex = NULL, birth_cohort = NULL)
 }
 \arguments{
@@ -46,8 +46,12 @@ vlm_prevalence_pair(by = c("age", "year"), ages = 0:99, years = NULL,
     result, because it is constant over the run, is left out here too).}
   \item{combine}{A function of the list of \code{summarise} values, in
     segment order, run on the caller. By default data frames are bound with
-    \code{rbind} and numeric vectors or arrays of one shape added with
-    \code{+}.}
+    \code{rbind} and numeric vectors or arrays added: without names, when
+    they have one shape, by position; with names (or dimnames for every
+    dimension), by name, a name that a value lacks counting as 0 there, so
+    that tables of segments that saw different categories add up to the
+    table of the whole run (names in the order they first appear). Values
+    that fit neither rule are refused.}
   \item{attach_run_info}{\code{TRUE} returns the bundle of the one-machine
     run, \code{list(results, original_config, repro_config, run_info)}.}
   \item{original_config}{Stored as the bundle's \code{original_config}; by

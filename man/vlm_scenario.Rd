@@ -30,10 +30,14 @@ vlm_scenario(vlm, initiation = NULL, cessation = NULL, from_year = NULL,
 \details{
   A cell of the cohort born in year \eqn{c} at age \eqn{a} lies in calendar
   year \eqn{c + a}. Each cell from \code{from_year} on that holds a
-  probability \eqn{p} gets \eqn{\min(1, p m)}, written with 15 significant
-  digits; cells without data (\code{"."}, held as -1 by the engine) stay
-  without data, and every other cell keeps its text, so it loads into exactly
-  the same value as before. A multiplier of 1 therefore gives the base tables.
+  probability \eqn{p} (the value the engine reads from the base) gets
+  \eqn{\min(1, p m)}; cells without data (\code{"."}, held as -1 by the
+  engine) stay without data. Every value is written with the fewest digits
+  that read back to the same double, so each cell loads into exactly the value
+  computed here, and every unchanged cell into exactly its value in the base.
+  A multiplier of 1 therefore gives the base tables. Rows may be longer than
+  the engine's usual 2999 characters: its loaders size the buffer for the rows
+  from the header's number of cohorts.
 
   \strong{Cohorts split into single years.} Where a table's cohort spans
   several birth years, its birth years may lie on both sides of
@@ -54,9 +58,15 @@ vlm_scenario(vlm, initiation = NULL, cessation = NULL, from_year = NULL,
   a function is known by the values it gives, not by its text). The same
   scenario is written once: a later call finds the folder and reuses it. The
   folder also holds \file{scenario.dcf}, a record of the hash, the change, the
-  base tables with their MD5 sums, the cohorts split and the time of writing.
+  base tables with their MD5 sums, the cohorts split and the time of writing,
+  and \file{.velmora-files}, the MD5 sum of every file written. A folder is
+  reused only while each of those files is still a regular file (no link)
+  with its sum; otherwise a message says why and the tables are written again.
   The tables are written into a temporary folder that is renamed into place
-  when complete. \code{\link{vlm_clear_params_cache}} removes them with the
+  when complete; a folder already in place is mended file by file, each file
+  renamed over the old one, so that other sessions reading it never find a
+  table missing or cut. A relative \env{R_USER_CACHE_DIR} is taken from the
+  working folder of the call. \code{\link{vlm_clear_params_cache}} removes them with the
   rest of the cache.
 
   \strong{The new object} has every setting of \code{vlm} (seeds and random

@@ -10,7 +10,13 @@ PACKAGES="g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 clang-14 libclang-rt-14-dev llvm-14 \
 r-base-dev r-cran-rcpp r-cran-testthat r-cran-survival r-cran-codetools r-cran-knitr r-cran-markdown \
 r-cran-future r-cran-progressr r-cran-future.batchtools r-cran-batchtools r-cran-jsonlite \
-qpdf zip unzip clang-format r-cran-lintr"
+qpdf zip unzip clang-format r-cran-lintr \
+r-cran-ggplot2 r-cran-tibble r-cran-data.table r-cran-pkgdown chromium"
+
+# The site check (tools/site-check) runs on node; a machine without it gets Debian's.
+if ! command -v node >/dev/null 2>&1; then
+    PACKAGES="$PACKAGES nodejs npm"
+fi
 
 missing=""
 for pkg in $PACKAGES; do

@@ -13,7 +13,7 @@ shift 2
 root=$(cd "$(dirname "$0")/.." && pwd)
 fixtures=$root/tests/fixtures
 targets=${*:-probability_csv probability_legacy mortality_csv mortality_legacy cpd_csv \
-cpd_legacy person_file web_config}
+cpd_legacy person_file web_config scenario_tables}
 
 # Seed files of a target, relative to tests/fixtures (shell patterns).
 seeds() {
@@ -25,7 +25,7 @@ seeds() {
         cpd_csv) echo "*/smok/cpd.csv bad/cpd_*.csv" ;;
         cpd_legacy) echo "tiny_legacy/smok/cpd.txt" ;;
         person_file) echo "persons/*.txt bad/persons_*.txt" ;;
-        web_config) echo "" ;;
+        web_config | scenario_tables) echo "" ;;
         *) echo "run-fuzz: unknown target $1" >&2; exit 2 ;;
     esac
 }

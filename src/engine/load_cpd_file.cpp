@@ -33,6 +33,7 @@ class CPDLoader {
         }
         CheckGroupCount(categories_);
         CheckRange(path_, "the number of CPD categories", categories_, 1, SHRT_MAX);
+        if (!csv_) SizeRowsFromHeader();
         sim_.gwNumSmokingGrps = static_cast<short>(categories_);
         CheckAgeRange(path_, minAge_, maxAge_);
         Allocate();
@@ -56,11 +57,18 @@ class CPDLoader {
                 path_, hasRace_ ? "RACE," : "");
         }
         categories_ = fields - (hasRace_ ? 5 : 4);
+        SizeRowsFromHeader();
         const int keyFields = hasRace_ ? 5 : 4;
         const FieldRange ages =
             ScanFieldRanges(file_, keyFields, {keyFields - 1}, "No data rows in CPD CSV %s")[0];
         minAge_ = ages.min;
         maxAge_ = ages.max;
+    }
+
+    // A row holds its codes and one value per category: the lines after the
+    // header may be as long as that many fields need.
+    void SizeRowsFromHeader() {
+        file_.SetLineBuffer(DataLineBuffer((hasRace_ ? 5 : 4) + categories_));
     }
 
     void ReadLegacyDimensions() {

@@ -49,6 +49,8 @@ class IntensityLoader {
                 sim_.gwNumRaces, static_cast<int>(races), sim_.gwNumSexes, static_cast<int>(sexes));
         }
         CheckRange(path_, "the number of intensity groups", groups_, 1, SHRT_MAX);
+        // A row holds race, sex, age and one value per group.
+        file_.SetLineBuffer(DataLineBuffer(3 + groups_));
     }
 
     void Allocate() {

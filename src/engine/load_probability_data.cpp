@@ -33,6 +33,7 @@ class ProbabilityLoader {
             ReadLegacyDimensions();
         }
         CheckCounts();
+        if (!csv_) SizeRowsFromHeader();
         CheckAges();
         Allocate();
         if (csv_) {
@@ -63,6 +64,13 @@ class ProbabilityLoader {
         }
         cohorts_ = static_cast<long long>(csvStarts_.size());
         dimensionsLine_ = 2;
+        SizeRowsFromHeader();
+    }
+
+    // A row holds its codes and one cell per cohort: the lines after the header
+    // may be as long as that many fields need.
+    void SizeRowsFromHeader() {
+        file_.SetLineBuffer(DataLineBuffer((hasRace_ ? 3 : 2) + cohorts_));
     }
 
     // The CSV layout has no dimensions line: races, sexes and ages come from the rows.

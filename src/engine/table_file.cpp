@@ -73,6 +73,16 @@ TableFile::~TableFile() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
+void TableFile::SetLineBuffer(int bufferSize) {
+    lineCapacity_ = static_cast<std::size_t>(bufferSize);
+    const std::size_t needed = kReadBlockBytes + lineCapacity_ + 2;
+    if (needed > window_.size()) {
+        const std::size_t textAt = static_cast<std::size_t>(text_ - window_.data());
+        window_.resize(needed, '\0');
+        text_ = window_.data() + textAt;
+    }
+}
+
 long long TableFile::SizeInBytes() const {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path_, error)) return -1;
@@ -524,6 +534,12 @@ void CheckRange(const char* path, const char* what, long long value, long long l
             "Value %lld read from file %s for %s is outside the supported range %lld to %lld.",
             value, path, what, low, high);
     }
+}
+
+int DataLineBuffer(long long fields) {
+    constexpr long long kMostFields = 2LL * SHRT_MAX;
+    const long long counted = std::min(std::max(fields, 0LL), kMostFields);
+    return static_cast<int>(std::max<long long>(kTableLineBuffer, counted * kFieldRoom + 2));
 }
 
 long long MaxTableCells() { return maxTableCells.load(std::memory_order_relaxed); }

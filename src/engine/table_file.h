@@ -13,6 +13,18 @@ namespace table_io {
 constexpr int kTableLineBuffer = 3000;
 constexpr int kMortalityLineBuffer = 1001;
 
+// Room for one field of a data row when its line buffer is sized from the
+// header: the shortest text that reads back to a double has at most 24
+// characters ("-2.2250738585072014e-308"), a code at most 11; its comma and a
+// margin come on top.
+constexpr int kFieldRoom = 32;
+
+// The line buffer for the data rows of a table whose rows have `fields` fields
+// (codes and cells): kTableLineBuffer, or more when that many fields written in
+// full need more. Field counts come from the engine's 16-bit dimensions; the
+// buffer is capped at what twice their limit needs (about two megabytes).
+int DataLineBuffer(long long fields);
+
 // Tables above this many cells are refused: their strides would not fit 32 bits
 // long before, and no real table comes near it.
 constexpr long long kDefaultMaxTableCells = 1LL << 27;
@@ -57,6 +69,11 @@ class TableFile {
     bool ReadNonBlankLine();
     // Passes over one line of free text, whatever its length; false at end of file.
     bool SkipLine();
+
+    // Lines read from now on may hold bufferSize - 1 characters, as in the
+    // constructor. The text of the last line read stays valid only when the
+    // buffer does not grow; call it between reading a header and its rows.
+    void SetLineBuffer(int bufferSize);
 
     // Text of the last line read (writable: the field splitter cuts it in place);
     // it lasts until the next line is read.

@@ -534,6 +534,9 @@ bool WebRun::Finish() {
 WebRunOutcome RunWebVersionWithOutcome(const char* path) {
     platform::ClearInterrupt();
     gInputFileName = path != nullptr ? path : "";
+    // A NOTAGS line withholds the envelope of its own run only: every run starts
+    // from the default, whatever an earlier run's file said.
+    gWithHoldTags = false;
     FilePtr file(std::fopen(gInputFileName.c_str(), "r"));
     if (!file) {
         throw std::runtime_error("The specified input file '" + gInputFileName +

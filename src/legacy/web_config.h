@@ -34,7 +34,8 @@ struct WebConfig {
 };
 
 // Reads every line of `file` into `config`. Keys are matched case-insensitively;
-// later lines override earlier ones. A NOTAGS line sets gWithHoldTags.
+// later lines override earlier ones. A NOTAGS line sets gWithHoldTags (which
+// every configuration run first resets).
 void ReadWebConfig(FILE* file, const char* path, WebConfig& config);
 
 #endif

@@ -45,6 +45,14 @@ RCPP_MODULE(VovazarEvizudade) {
     Rcpp::function("run_population_on_tables", &RunPopulationOnTables,
                    Rcpp::List::create(Rcpp::_["engine"], Rcpp::_["tables"], Rcpp::_["persons"]),
                    "runSimFromDataFrame(persons) on tables from load_run_tables()");
+    Rcpp::function("table_cell_values", &TableCellValuesForR, Rcpp::List::create(Rcpp::_["texts"]),
+                   "The values the table loaders store for cell texts (-1: no data)");
+    Rcpp::function("table_rows", &TableRowsForR,
+                   Rcpp::List::create(Rcpp::_["codes"], Rcpp::_["cells"]),
+                   "Table rows that the loaders read back to the same values");
+    Rcpp::function("path_kinds", &PathKindsForR,
+                   Rcpp::List::create(Rcpp::_["paths"], Rcpp::_["follow_links"]),
+                   "What stands at each path: missing, file, link, directory or other");
 
     Rcpp::class_<VLMInterface>("VLMInterface")
         .constructor("Create a new VLMInterface instance")

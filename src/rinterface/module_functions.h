@@ -1,5 +1,6 @@
 // Functions of the VovazarEvizudade module beside the VLMInterface class: what
-// the package's R code needs to run segments of one run in other R processes.
+// the package's R code needs to run segments of one run in other R processes,
+// to write tables the loaders read back exactly, and to examine cache paths.
 #ifndef VELMORA_RINTERFACE_MODULE_FUNCTIONS_H
 #define VELMORA_RINTERFACE_MODULE_FUNCTIONS_H
 
@@ -23,5 +24,19 @@ SEXP LoadRunTables(SEXP engine);
 
 // engine$runSimFromDataFrame(persons) on `tables` instead of tables read afresh.
 Rcpp::RObject RunPopulationOnTables(SEXP engine, SEXP tables, Rcpp::DataFrame persons);
+
+// The values the table loaders store for cell texts: -1 (no data) for "." and
+// NA, else the number the loaders read.
+Rcpp::NumericVector TableCellValuesForR(Rcpp::CharacterVector texts);
+
+// One table row per matrix row: the codes, then the cells, joined by commas;
+// each cell in the fewest characters the loaders read back to the same double,
+// -1 as "." (no data).
+Rcpp::CharacterVector TableRowsForR(Rcpp::IntegerMatrix codes, Rcpp::NumericMatrix cells);
+
+// What stands at each path: "missing", "file" (a regular file), "link",
+// "directory" or "other" (a device, a pipe, ...); with `followLinks`, what a
+// link leads to instead of "link".
+Rcpp::CharacterVector PathKindsForR(Rcpp::CharacterVector paths, bool followLinks);
 
 #endif

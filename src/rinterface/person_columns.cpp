@@ -14,12 +14,16 @@ WholeNumberColumn::WholeNumberColumn(SEXP column, const char* name)
         kind_ = Kind::kInteger;
     } else if (TYPEOF(column) == LGLSXP) {
         kind_ = Kind::kLogical;
+    } else if (TYPEOF(column) == CPLXSXP) {
+        kind_ = Kind::kComplex;
     } else if (TYPEOF(column) != REALSXP) {
         Rcpp::Function asDouble = Rcpp::Environment::base_namespace()["as.double"];
         column_ = asDouble(column);
     }
     if (kind_ == Kind::kDouble) {
         doubles_ = REAL(column_);
+    } else if (kind_ == Kind::kComplex) {
+        complexes_ = COMPLEX(column_);
     } else {
         codes_ = kind_ == Kind::kLogical ? LOGICAL(column_) : INTEGER(column_);
     }
@@ -46,6 +50,13 @@ double WholeNumberColumn::At(R_xlen_t i) const {
             RefuseValue(labelled ? CHAR(STRING_ELT(levels, code - 1)) : std::to_string(code), name_,
                         i, std::string(". ") + name_ + " must hold whole numbers, not a factor.");
         }
+        case Kind::kComplex: {
+            const Rcomplex value = complexes_[i];
+            if (ISNAN(value.r) || ISNAN(value.i)) return NA_REAL;
+            RefuseValue(
+                ComplexText(value), name_, i,
+                std::string(". ") + name_ + " must hold whole numbers, not complex numbers.");
+        }
         case Kind::kDouble:
             break;
     }
@@ -64,6 +75,10 @@ std::string ValueText(double value) {
     char text[64];
     std::snprintf(text, sizeof text, std::trunc(value) == value ? "%.0f" : "%.15g", value);
     return text;
+}
+
+std::string ComplexText(const Rcomplex& value) {
+    return ValueText(value.r) + (value.i < 0 ? "-" : "+") + ValueText(std::fabs(value.i)) + "i";
 }
 
 void RefuseValue(double value, const char* column, R_xlen_t row, const std::string& rule) {

@@ -13,22 +13,23 @@
 
 // A person column (or one value) read as whole numbers before any narrowing:
 // integers as they are, doubles when whole, other types (text) through R's
-// as.double. A factor's codes are not its labels and a logical value is no code,
-// so both are refused instead of read as numbers.
+// as.double. A factor's codes are not its labels, a logical value is no code and
+// a complex number would lose its imaginary part, so all three are refused
+// instead of read as numbers.
 class WholeNumberColumn {
   public:
     WholeNumberColumn(SEXP column, const char* name);
     R_xlen_t size() const { return Rf_xlength(column_); }
     // Row `i` (from 0) as a whole number, or R's NA or NaN when it is missing.
-    // A factor level, a logical value or a number that is not whole stops with
-    // the message naming the column and the row.
+    // A factor level, a logical value, a complex number or a number that is not
+    // whole stops with the message naming the column and the row.
     double At(R_xlen_t i) const;
     // The values of a plain integer column (R's NA is NA_INTEGER), or null for
     // the other kinds, which are read through At only.
     const int* Integers() const { return kind_ == Kind::kInteger ? codes_ : nullptr; }
 
   private:
-    enum class Kind { kInteger, kDouble, kLogical, kFactor };
+    enum class Kind { kInteger, kDouble, kLogical, kFactor, kComplex };
     Rcpp::RObject column_;
     const char* name_;
     Kind kind_;
@@ -36,10 +37,13 @@ class WholeNumberColumn {
     // values, factor codes) or doubles.
     const int* codes_ = nullptr;
     const double* doubles_ = nullptr;
+    const Rcomplex* complexes_ = nullptr;
 };
 
 // A value as the messages show it: "NA", "NaN", "Inf", a whole number in full.
 std::string ValueText(double value);
+// A complex value as R prints it: "0+3i", "1.5-2i".
+std::string ComplexText(const Rcomplex& value);
 
 // Stops with "Invalid value of '<value>' for <column> at index <row><rule>".
 [[noreturn]] void RefuseValue(double value, const char* column, R_xlen_t row,

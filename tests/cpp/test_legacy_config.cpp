@@ -366,15 +366,22 @@ TEST_F(LegacyConfigTest, MersenneTwisterSeedsDefaultAndAreChecked) {
                              "'"));
 }
 
-TEST_F(LegacyConfigTest, NoTagsPersistsForLaterRuns) {
+// NOTAGS withholds the envelope of its own run; the next run, without the line,
+// starts from the default and writes it again (the flag is process-wide).
+TEST_F(LegacyConfigTest, NoTagsHoldsForItsOwnRunOnly) {
     ASSERT_EQ(Run(Base("SEX=0\nYOB=1950\nREPEAT=2\nNOTAGS\n")), 0);
     EXPECT_TRUE(gWithHoldTags);
-    ASSERT_EQ(Run(Base("RACE=1,0\nSEX=1\nYOB=1950\n")), 0);
-    const std::string output = Output();
-    EXPECT_EQ(output.find('<'), output.find("<RESULT>"));
-    EXPECT_EQ(output.substr(0, 25), "<RESULT>\nERROR\n</RESULT>\n");
-    EXPECT_EQ(DataLines(output).size(), 1u);
-    EXPECT_EQ(output.size(), 25 + DataLines(output)[0].size() + 1);
+    std::string output = Output();
+    EXPECT_EQ(output.find("<SIMULATION>"), std::string::npos);
+    EXPECT_EQ(DataLines(output).size(), 2u);
+    for (const char* later : {"RACE=1,0\nSEX=1\nYOB=1950\n", "SEX=0\nYOB=1950\nREPEAT=2\n"}) {
+        SCOPED_TRACE(later);
+        ASSERT_EQ(Run(Base(later)), 0);
+        EXPECT_FALSE(gWithHoldTags);
+        output = Output();
+        EXPECT_NE(output.find("<SIMULATION>"), std::string::npos);
+        EXPECT_NE(output.find("</SIMULATION>"), std::string::npos);
+    }
 }
 
 TEST_F(LegacyConfigTest, ThreadAndSegmentSettingsInTheRunInformation) {

@@ -61,6 +61,8 @@ test_that("race, sex and cohort year are judged as R gave them, before narrowing
          message = "Invalid value of '1950.5' for cohort_year at index 0. cohort_year must hold whole numbers."),
     list(args = list(5L, TRUE, 0L, 1950L),
          message = "Invalid value of 'TRUE' for race at index 0. race must hold whole numbers, not logical values."),
+    list(args = list(5L, 0L, 1 - 2i, 1950L),
+         message = "Invalid value of '1-2i' for sex at index 0. sex must hold whole numbers, not complex numbers."),
     list(args = list(5L, 0L, factor(0), 1950L),
          message = "Invalid value of '0' for sex at index 0. sex must hold whole numbers, not a factor."),
     list(args = list(5L, c(0L, 0L), 0L, 1950L), message = "Expecting a single value: [extent=2]."),

@@ -180,6 +180,31 @@ test_that("summarise and combine give what summarising the whole result gives", 
   expect_error(vlm_prevalence_pair(ages = c(1, 1)), "each age may be given once", fixed = TRUE)
 })
 
+test_that("the default combine adds values by their names, or refuses them", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random")
+  # Sorted by sex: the first segment holds only men, the second only women.
+  sorted <- persons(race = 0L, sex = rep(0:1, each = 30), birth_cohort = 1950L)
+  whole <- one_machine(vlm, 2L)$runSimFromDataFrame(sorted)
+  run <- function(summarise) vlm_run_future(vlm, sorted, segments = 2, summarise = summarise)
+  expect_identical(run(function(r) table(r$sex)), table(whole$sex))
+  expect_identical(run(function(r) table(sex = r$sex, dead = r$age_at_death != -999L)),
+                   table(sex = whole$sex, dead = whole$age_at_death != -999L))
+  named <- run(function(r) c(persons = nrow(r), setNames(sum(r$sex), paste0("sex", r$sex[1]))))
+  expect_identical(named, c(persons = 60L, sex0 = 0L, sex1 = 30L))
+  refused <- list(
+    list(summarise = function(r) if (r$sex[1] == 0L) c(a = 1) else 1,
+         message = "cannot be added by name"),
+    list(summarise = function(r) table(r$sex, dnn = if (r$sex[1] == 0L) "sex" else "race"),
+         message = "cannot be added by name"),
+    list(summarise = function(r) if (r$sex[1] == 0L) 1:2 else 1:3,
+         message = "neither data frames nor numeric arrays of one shape")
+  )
+  for (case in refused) {
+    expect_error(run(case$summarise), case$message, fixed = TRUE)
+  }
+})
+
 test_that("Mersenne Twister runs as one segment or is refused", {
   local_plan(future::sequential)
   vlm <- run_engine("legacy_random")

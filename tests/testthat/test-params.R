@@ -92,6 +92,71 @@ test_that("a cached bundle is not extracted again unless refreshed", {
                            basename(folder)), character())
 })
 
+test_that("a cached bundle that no longer holds what was extracted is extracted again", {
+  skip_without_zip()
+  cache <- local_params_cache()
+  zip <- make_bundle(all_files)
+  url <- paste0("file://", normalizePath(zip))
+  folder <- file.path(cache, unname(tools::md5sum(zip)))
+  table <- file.path(folder, "smok/cessation.csv")
+  fixture <- file.path(fixture_folder(), "smok/cessation.csv")
+  cases <- list(
+    list(source = zip, reason = "smok/cessation.csv has changed since it was written",
+         tamper = function() writeLines(readLines(fixture)[1:5], table)),
+    list(source = zip, reason = "smok/cessation.csv is a link",
+         tamper = function() file.remove(table) && file.symlink(fixture, table)),
+    list(source = zip, reason = "it has no readable record of its files",
+         tamper = function() file.remove(file.path(folder, ".velmora-files"))),
+    # A URL fetched before is downloaded again.
+    list(source = url, reason = "smok/cessation.csv is missing",
+         tamper = function() file.remove(table))
+  )
+  for (case in cases) {
+    if (grepl("link", case$reason) && .Platform$OS.type == "windows") next
+    load_params(new(VLMInterface), smok = case$source)
+    case$tamper()
+    vlm <- new(VLMInterface)
+    expect_message(load_params(vlm, smok = case$source), case$reason, fixed = TRUE)
+    expect_identical(Sys.readlink(table), "")
+    expect_identical(readLines(engine_path(vlm, vlm$cessation_filename)), readLines(fixture))
+    expect_silent(load_params(new(VLMInterface), smok = case$source))
+  }
+})
+
+test_that("refresh replaces only what differs, in place", {
+  skip_without_zip()
+  cache <- local_params_cache()
+  zip <- make_bundle(all_files)
+  load_params(new(VLMInterface), smok = zip)
+  folder <- file.path(cache, unname(tools::md5sum(zip)))
+  tables <- file.path(folder, all_files)
+  long_ago <- as.POSIXct("2001-01-01", tz = "UTC")
+  Sys.setFileTime(tables, long_ago)
+  writeLines("cut", tables[2])
+  Sys.setFileTime(tables[2], long_ago)
+  # Another session's engine reads from the folder meanwhile.
+  reader <- new(VLMInterface)
+  load_params(reader, smok = zip, mort = zip, refresh = TRUE)
+  times <- as.numeric(file.info(tables)$mtime)
+  expect_identical(times[-2], rep(as.numeric(long_ago), 3))
+  expect_gt(times[2], as.numeric(long_ago))
+  expect_identical(readLines(tables[2]), readLines(file.path(fixture_folder(), all_files[2])))
+  expect_identical(reader$input_data_folder, normalizePath(folder))
+})
+
+test_that("a bundle that is not a regular file is refused before it is read", {
+  local_params_cache()
+  vlm <- new(VLMInterface)
+  skip_on_os("windows")
+  fifo <- tempfile("bundle-", fileext = ".zip")
+  skip_if(system2("mkfifo", fifo) != 0L, "no mkfifo")
+  on.exit(unlink(fifo), add = TRUE)
+  for (source in c("/dev/zero", fifo)) {
+    expect_error(load_params(vlm, smok = source),
+                 paste("Parameter bundle", source, "is not a regular file"), fixed = TRUE)
+  }
+})
+
 test_that("a bundle given as a URL is downloaded once", {
   skip_without_zip()
   cache <- local_params_cache()

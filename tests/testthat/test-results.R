@@ -42,6 +42,56 @@ test_that("prevalence by calendar year counts the persons born by then", {
   expect_error(vlm_prevalence(persons, birth_cohort = 1:2), "one value per row", fixed = TRUE)
 })
 
+# Counts by brute force: each person's status at each age from 0 to 300, kept
+# where the person is of an age in `ages` in a year in `years`.
+brute_prevalence <- function(res, by, ages, years, grid) {
+  never <- function(a) ifelse(a == -999L, Inf, a)
+  rows <- lapply(seq_len(nrow(res)), function(i) {
+    age <- 0:300
+    year <- res$birth_cohort[i] + age
+    status <- ifelse(age >= never(res$age_at_death[i]) | year > 2200L, "gone",
+              ifelse(age < never(res$smoking_initiation_age[i]), "never",
+              ifelse(age < never(res$smoking_cessation_age[i]), "current", "former")))
+    data.frame(age = age, year = year, status = status)
+  })
+  all <- do.call(rbind, rows)
+  all <- all[all$status != "gone" & all$age %in% ages & all$year %in% years, ]
+  at <- factor(all[[by]], levels = grid)
+  counts <- lapply(c(never = "never", current = "current", former = "former"), function(s) {
+    as.vector(table(at[all$status == s]))
+  })
+  c(list(alive = counts$never + counts$current + counts$former), counts)
+}
+
+test_that("ages limit the counts by calendar year, and years the counts by age", {
+  cohorts <- transform(persons, birth_cohort = c(1950L, 1950L, 1960L, 1960L, 2150L))
+  cases <- list(
+    list(by = "year", ages = NULL, years = c(1955L, 1970L, 1978L, 2000L, 2180L)),
+    list(by = "year", ages = 18:99, years = c(1955L, 1970L, 1978L, 2000L, 2180L)),
+    list(by = "year", ages = c(20L, 25:29, 60L), years = 1965:2015),
+    list(by = "year", ages = integer(), years = 1970:1971),
+    list(by = "age", ages = c(15L, 18L, 20L, 30L, 50L), years = 1970:1979),
+    list(by = "age", ages = 10:40, years = c(1968L, 1975L, 1990L, 2170L))
+  )
+  for (case in cases) {
+    got <- vlm_prevalence(cohorts, by = case$by, ages = case$ages, years = case$years,
+                          group = NULL)
+    grid <- if (case$by == "year") case$years else case$ages
+    brute <- brute_prevalence(cohorts, case$by, if (is.null(case$ages)) 0:300 else case$ages,
+                              case$years, grid)
+    label <- paste(case$by, paste(case$ages, collapse = " "))
+    expect_identical(got[[case$by]], grid, label = label)
+    for (column in names(brute)) {
+      expect_equal(got[[column]], brute[[column]], label = paste(label, column))
+    }
+  }
+  # Years by age need every birth cohort.
+  expect_error(vlm_prevalence(persons, years = 1970:1980),
+               "Prevalence by age within calendar years needs the birth cohort", fixed = TRUE)
+  expect_error(vlm_prevalence(cohorts, by = "year", ages = 1e10),
+               "ages must be whole numbers of at most", fixed = TRUE)
+})
+
 test_that("ages after the last simulated year belong to no state", {
   late <- data.frame(birth_cohort = 2100L, smoking_initiation_age = 20L,
                      smoking_cessation_age = -999L, age_at_death = -999L)

@@ -143,6 +143,11 @@ test_that("person columns hold whole numbers: factors, logical values and fracti
          message = "Invalid value of 'TRUE' for sex at index 0. sex must hold whole numbers, not logical values."),
     list(df = data.frame(race = c(FALSE, TRUE), sex = 0, birth_cohort = 1950),
          message = "Invalid value of 'FALSE' for race at index 0. race must hold whole numbers, not logical values."),
+    # A complex number would lose its imaginary part.
+    list(df = data.frame(race = 0, sex = 0 + 3i, birth_cohort = 1950),
+         message = "Invalid value of '0+3i' for sex at index 0. sex must hold whole numbers, not complex numbers."),
+    list(df = data.frame(race = 0, sex = 0, birth_cohort = c(1950 + 0i, 1951 - 2.5i)),
+         message = "Invalid value of '1950+0i' for birth_cohort at index 0. birth_cohort must hold whole numbers, not complex numbers."),
     list(df = data.frame(race = 0, sex = c(0, 0.7), birth_cohort = 1950),
          message = "Invalid value of '0.7' for sex at index 1. sex must hold whole numbers."),
     list(df = data.frame(race = 0, sex = 1.9, birth_cohort = "x"),

@@ -2,8 +2,9 @@
 # The legacy_random fixture has one two-year cohort (1950-1951), so calendar
 # cuts through it show the split into single birth years.
 
-# Cell texts of an engine's initiation or cessation table, one row per race,
-# sex, single birth year and age, with the calendar year of the cell.
+# Cells of an engine's initiation or cessation table as the engine stores them
+# (-1: no data), one row per race, sex, single birth year and age, with the
+# calendar year of the cell.
 table_cells <- function(vlm, what) {
   shape <- vlm$get_data_shape()
   ages <- shape[[paste0(what, "_ages")]]
@@ -16,7 +17,7 @@ table_cells <- function(vlm, what) {
   grid <- expand.grid(race = seq_len(shape$num_races) - 1L,
                       sex = seq_len(shape$num_sexes) - 1L, birth = births$year, age = ages)
   grid$year <- grid$birth + grid$age
-  grid$text <- as.vector(by_year)
+  grid$value <- as.vector(by_year)
   grid
 }
 
@@ -73,22 +74,45 @@ test_that("a change reaches the cells from from_year on, capped at 1, and keeps 
     scenario <- vlm_scenario(base, initiation = case$multiplier, from_year = case$from_year)
     cells <- table_cells(scenario, "initiation")
     expect_identical(cells[1:5], base_cells[1:5])
-    p <- as.numeric(base_cells$text)
+    p <- base_cells$value
     reached <- if (is.null(case$from_year)) rep(TRUE, nrow(base_cells)) else
       base_cells$year >= case$from_year
+    # The engine reads exactly the products computed in R.
     expected <- ifelse(reached, pmin(1, p * case$multiplier), p)
-    expect_equal(as.numeric(cells$text), expected, tolerance = 1e-14)
-    expect_identical(cells$text[!reached], base_cells$text[!reached])
-    expect_true(all(as.numeric(cells$text) >= 0 & as.numeric(cells$text) <= 1))
+    expect_identical(cells$value, expected)
+    expect_true(all(cells$value >= 0 & cells$value <= 1))
     expect_identical(table_cells(scenario, "cessation"), table_cells(base, "cessation"))
   }
   # The tiny tables have no data (".") for women born in 1952; those cells stay so.
   tiny <- random_engine("tiny")
   doubled <- table_cells(vlm_scenario(tiny, initiation = 2, from_year = 1960), "initiation")
-  no_data <- table_cells(tiny, "initiation")$text == "."
+  no_data <- table_cells(tiny, "initiation")$value == -1
   expect_true(any(no_data))
-  expect_identical(doubled$text[no_data], rep(".", sum(no_data)))
-  expect_identical(unique(doubled$text[!no_data & doubled$year >= 1960]), c("0", "1"))
+  expect_identical(doubled$value[no_data], rep(-1, sum(no_data)))
+  expect_identical(unique(doubled$value[!no_data & doubled$year >= 1960]), c(0, 1))
+})
+
+test_that("multipliers that need every digit give tables the engine reads exactly", {
+  local_params_cache()
+  base <- new(VLMInterface)
+  base$num_threads <- 1L
+  base_cells <- table_cells(base, "initiation")
+  reached <- base_cells$year >= 2025L & base_cells$value >= 0
+  cases <- list(
+    list(label = "1/3", change = 1 / 3, m = rep(1 / 3, sum(reached))),
+    list(label = "pi", change = pi, m = rep(pi, sum(reached))),
+    list(label = "smooth", change = function(sex, age, year) exp(-0.05 * (year - 2025)),
+         m = exp(-0.05 * (base_cells$year[reached] - 2025)))
+  )
+  for (case in cases) {
+    scenario <- vlm_scenario(base, initiation = case$change, from_year = 2025)
+    cells <- table_cells(scenario, "initiation")
+    expected <- base_cells$value
+    expected[reached] <- pmin(1, expected[reached] * case$m)
+    expect_identical(cells$value, expected, label = case$label)
+    expect_identical(table_cells(scenario, "cessation"), table_cells(base, "cessation"))
+    expect_identical(nrow(scenario$runSimFromFixedValues(20L, 0L, 1L, 2010L)), 20L)
+  }
 })
 
 test_that("a cut through a cohort of several birth years splits it, with its CPD rows", {
@@ -177,6 +201,88 @@ test_that("the same scenario is written once and recorded in the configuration l
   persons <- random_persons()
   copy <- new(VLMInterface, config)
   expect_identical(copy$runSimFromDataFrame(persons), first$runSimFromDataFrame(persons))
+})
+
+test_that("a scenario folder that no longer holds what was written is written again", {
+  cache <- local_params_cache()
+  base <- random_engine()
+  persons <- random_persons()
+  first <- vlm_scenario(base, cessation = 0.5, from_year = 1961)
+  folder <- list.files(file.path(cache, "scenarios"), full.names = TRUE)
+  table <- file.path(folder, "smok", "cessation.csv")
+  written <- readLines(table)
+  histories <- first$runSimFromDataFrame(persons)
+  other_tables <- file.path(base$input_data_folder, base$cessation_filename)
+  cases <- list(
+    list(reason = "smok/cessation.csv has changed since it was written",
+         tamper = function() writeLines(written[1:20], table)),
+    list(reason = "smok/cessation.csv has changed", tamper = function() file.create(table)),
+    list(reason = "smok/cessation.csv is a link",
+         tamper = function() file.remove(table) && file.symlink(other_tables, table)),
+    list(reason = "smok/cessation.csv is missing", tamper = function() file.remove(table)),
+    list(reason = "smok is not a folder", tamper = function() {
+      unlink(file.path(folder, "smok"), recursive = TRUE)
+      file.symlink(file.path(base$input_data_folder, "smok"), file.path(folder, "smok"))
+    }),
+    list(reason = "it has no readable record of its files",
+         tamper = function() writeLines("garbage", file.path(folder, ".velmora-files")))
+  )
+  for (case in cases) {
+    if (grepl("link|folder", case$reason) && .Platform$OS.type == "windows") next
+    case$tamper()
+    expect_message(again <- vlm_scenario(base, cessation = 0.5, from_year = 1961),
+                   case$reason, fixed = TRUE)
+    expect_identical(Sys.readlink(c(table, file.path(folder, "smok"))), c("", ""))
+    expect_identical(readLines(table), written)
+    expect_identical(again$runSimFromDataFrame(persons), histories)
+    # Mended, it is reused silently.
+    expect_silent(vlm_scenario(base, cessation = 0.5, from_year = 1961))
+  }
+  # The base tables behind the links were left alone.
+  expect_identical(unname(tools::md5sum(other_tables)),
+                   unname(tools::md5sum(file.path(fixture_folder("legacy_random"),
+                                                  "smok/cessation.csv"))))
+})
+
+test_that("a relative cache folder is made absolute and a lost race to create it is silent", {
+  local_params_cache()
+  base <- random_engine()
+  persons <- random_persons()
+  work <- tempfile("work-")
+  dir.create(work)
+  old <- setwd(work)
+  on.exit(setwd(old), add = TRUE)
+  Sys.setenv(R_USER_CACHE_DIR = "relative-cache")
+  cache <- file.path(work, "relative-cache", "R", "Velmora")
+  expect_identical(vlm_params_cache_dir(), cache)
+  scenario <- vlm_scenario(base, initiation = 0.5, from_year = 1961)
+  expect_true(startsWith(engine_path(scenario, scenario$initiation_filename),
+                         normalizePath(file.path(cache, "scenarios"))))
+  expect_identical(nrow(scenario$runSimFromDataFrame(persons)), 60L)
+
+  # Another session put the same folder in place first: the second one's
+  # rename fails, and that is no warning (not even under warn = 2).
+  target <- list.files(file.path(cache, "scenarios"), full.names = TRUE)
+  stage <- function() {
+    staging <- tempfile(".writing-", tmpdir = dirname(target))
+    dir.create(file.path(staging, "smok"), recursive = TRUE)
+    for (f in list.files(file.path(target, "smok"))) {
+      file.copy(file.path(target, "smok", f), file.path(staging, "smok", f))
+    }
+    file.copy(file.path(target, "scenario.dcf"), staging)
+    Velmora:::.vlm_record_files(staging)
+    staging
+  }
+  table <- file.path(target, "smok", "initiation.csv")
+  long_ago <- as.POSIXct("2001-01-01", tz = "UTC")
+  Sys.setFileTime(table, long_ago)
+  warn <- options(warn = 2)
+  on.exit(options(warn), add = TRUE)
+  expect_silent(Velmora:::.vlm_install_folder(stage(), target))
+  # Identical tables are not replaced.
+  expect_equal(as.numeric(file.info(table)$mtime), as.numeric(long_ago))
+  expect_null(Velmora:::.vlm_folder_problem(target))
+  unlink(work, recursive = TRUE)
 })
 
 test_that("bad changes and years are refused with clear errors", {
@@ -334,6 +440,16 @@ test_that("comparison arguments are checked", {
     list(list(base, base, persons, age_groups = c(18, 0)), "age_groups must be the increasing"),
     list(list(base, base, persons, group = "age"), "group must name columns among race"),
     list(list(base, base, persons, years = 1950.5), "years must be whole numbers"),
+    list(list(base, base, persons, years = 1e10),
+         "years must be whole numbers of at most 2147483647 in size"),
+    list(list(base, base, persons, years = c(1950, 2201)),
+         "years must lie from 0 to 2200, the last simulated calendar year"),
+    list(list(base, base, persons, age_groups = 1e10),
+         "age_groups must be whole numbers of at most 2147483647 in size"),
+    list(list(base, base, persons, age_groups = c(0, NA)), "age_groups must be whole numbers"),
+    list(list(base, base, persons, group = list("sex")),
+         "group must be NULL or a character vector naming columns among race, sex and"),
+    list(list(base, base, persons, group = NA), "group must be NULL or a character vector"),
     list(list(base, base, persons[c("race", "sex")]), "Missing one or more required columns")
   )
   for (case in cases) {
@@ -353,6 +469,14 @@ test_that("the comparison plot draws three panels, or a ggplot", {
   expect_identical(vlm_plot_compare(x), x)
   expect_error(vlm_plot_compare(data.frame()), "x must be the result of vlm_compare()",
                fixed = TRUE)
+  nobody <- vlm_compare(base, base, random_persons()[0, ])
+  expect_identical(nrow(nobody), 0L)
+  engines <- if (requireNamespace("ggplot2", quietly = TRUE)) c("base", "ggplot2") else "base"
+  for (engine in engines) {
+    expect_error(vlm_plot_compare(nobody, engine = engine),
+                 "x has no rows to plot: the comparison counted no persons or no years",
+                 fixed = TRUE)
+  }
   if (requireNamespace("ggplot2", quietly = TRUE)) {
     expect_s3_class(vlm_plot_compare(x, engine = "ggplot2"), "ggplot")
   }
