@@ -1,17 +1,24 @@
 # Runs whose chunks are jobs of a real SLURM scheduler, through
 # future.batchtools and the package's template: the one-machine histories,
 # and a dataset written by the jobs. `make test` starts a one-node cluster on
-# this machine for them (tools/slurm); elsewhere they skip, saying why.
+# this machine for them (tools/slurm); elsewhere they skip, saying why, except
+# where VELMORA_REQUIRE_SCHEDULER=true (CI) makes a missing scheduler a failure.
 
 skip_without_slurm <- function() {
   skip_if_not_installed("future.batchtools")
-  skip_if(!nzchar(Sys.which("sbatch")) || !nzchar(Sys.which("sinfo")),
-          "no SLURM scheduler: sbatch and sinfo are not installed")
-  answer <- suppressWarnings(system2("sinfo", c("--noheader", "--format=%T"), stdout = TRUE,
-                                     stderr = TRUE, timeout = 30))
-  skip_if(!is.null(attr(answer, "status")) || !any(answer %in% c("idle", "mixed")),
-          paste("no SLURM scheduler answers with an idle node",
-                "(tools/slurm/start.sh starts one here, as root)"))
+  missing <- if (!nzchar(Sys.which("sbatch")) || !nzchar(Sys.which("sinfo"))) {
+    "no SLURM scheduler: sbatch and sinfo are not installed"
+  } else {
+    answer <- suppressWarnings(system2("sinfo", c("--noheader", "--format=%T"), stdout = TRUE,
+                                       stderr = TRUE, timeout = 30))
+    if (!is.null(attr(answer, "status")) || !any(answer %in% c("idle", "mixed"))) {
+      paste("no SLURM scheduler answers with an idle node",
+            "(tools/slurm/start.sh starts one here, as root)")
+    }
+  }
+  if (is.null(missing)) return(invisible())
+  if (identical(Sys.getenv("VELMORA_REQUIRE_SCHEDULER"), "true")) stop(missing, call. = FALSE)
+  skip(missing)
 }
 
 # plan(batchtools_slurm) with the package's template until the calling test
