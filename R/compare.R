@@ -81,29 +81,33 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
   lapply(seq_along(lows), function(i) list(label = labels[i], low = lows[i], high = highs[i]))
 }
 
-# Counts of one run of a copy of `vlm` with the comparison's segments, no
-# output file and no cigarettes per day. With a future plan of several workers
+# Counts of one run of `vlm` with the comparison's segments, no cigarettes per
+# day and the object's other settings. With a future plan of several workers
 # the segments run as vlm_run_future() runs them, a chunk of consecutive
 # segments in one engine run per job, and each chunk is counted where it ran;
-# otherwise the copy runs them one after another here. The histories are the
-# same either way.
+# otherwise they run here on the engine's threads. The histories are those of
+# runSimFromDataFrame() with the same segments either way.
 .vlm_paired_counts <- function(vlm, persons, segments, grid, group, windows) {
-  config <- vlm$getConfig()
-  config$number_of_segments <- segments
-  config$num_threads <- 1L
-  config$output_file <- ""
-  engine <- methods::new(VLMInterface, config)
-  engine$cpd_format <- "none"
   # A run leaves out the person columns that are the same for everybody.
   constants <- lapply(persons[intersect(c("race", "sex", "birth_cohort"), names(persons))],
                       `[`, 1L)
   count <- .vlm_counter(constants, grid, group, windows)
   if (future::nbrOfWorkers() > 1) {
+    config <- vlm$getConfig()
+    config$number_of_segments <- segments
+    config$num_threads <- 1L
+    config$output_file <- ""
+    engine <- methods::new(VLMInterface, config)
+    engine$cpd_format <- "none"
     return(.vlm_future_population(engine, persons, segments, summarise = count,
                                   combine = .vlm_add_counts, attach_run_info = FALSE,
                                   original_config = NULL, each_segment = FALSE))
   }
-  count(engine$runSimFromDataFrame(persons))
+  run <- simulate_segments(vlm, persons, segments, NA_real_, NA_real_, NA_real_,
+                           .vlm_thread_count(NULL), "none")
+  codes <- lapply(persons[c("race", "sex", "birth_cohort")], as.integer)
+  varying <- codes[!vapply(codes, .vlm_all_equal, logical(1))]
+  count(.vlm_histories_frame(varying, list(run[.vlm_history_columns[1:3]])))
 }
 
 # The counting of a run's (or a segment's) histories. Its environment holds

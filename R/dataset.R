@@ -64,11 +64,10 @@
 }
 
 # Writes the named list of equally long `columns` (integer or character) of
-# segments `first_segment` to `last_segment` of the run (`segment_rows` rows
-# each, from row `first_row`) as the part of `table` they make. Returns the
-# part's entry for the manifest.
+# segments `first_segment` to `last_segment` of the run (from row `first_row`)
+# as the part of `table` they make. Returns the part's entry for the manifest.
 .vlm_dataset_write_part <- function(folder, table, columns, first_segment, last_segment,
-                                    segment_rows, first_row) {
+                                    first_row) {
   name <- sprintf("%s-%010.0f-%010.0f.parquet", table, first_segment, last_segment)
   rows <- length(columns[[1]])
   temporary <- .vlm_temporary_name(folder, name)
@@ -80,8 +79,7 @@
     stop(sprintf("The dataset part %s cannot be written in %s", name, folder), call. = FALSE)
   }
   list(table = table, file = name, first_segment = first_segment, last_segment = last_segment,
-       segment_rows = segment_rows, first_row = first_row, rows = rows,
-       bytes = file.size(path))
+       first_row = first_row, rows = rows, bytes = file.size(path))
 }
 
 # Writes the manifest of a dataset whose parts are all written: `description`
@@ -176,7 +174,7 @@ vlm_open_dataset <- function(path, columns = NULL, segments = NULL) {
   parts <- manifest$files$histories
   pieces <- lapply(seq_len(nrow(parts)), function(i) {
     part <- parts[i, ]
-    rows <- .vlm_part_rows(part, segments)
+    rows <- .vlm_part_rows(part, manifest$persons, S, segments)
     if (!is.null(rows) && length(rows) == 0L) return(NULL)
     values <- .vlm_read_part(path, part, columns)
     if (is.null(rows)) values else lapply(values, `[`, rows)
@@ -192,14 +190,16 @@ vlm_open_dataset <- function(path, columns = NULL, segments = NULL) {
   .vlm_frame(values, length(values[[1]]))
 }
 
-# The rows of a part (within the part, from 1) that belong to `segments`, or
-# NULL for all of them.
-.vlm_part_rows <- function(part, segments) {
+# The rows of a part (within the part, from 1) that belong to `segments` of
+# the run of n persons in S segments, or NULL for all of them.
+.vlm_part_rows <- function(part, n, S, segments) {
   if (is.null(segments)) return(NULL)
   within <- sort(unique(segments[segments >= part$first_segment &
                                    segments <= part$last_segment]))
-  offsets <- (within - part$first_segment) * part$segment_rows
-  as.integer(unlist(lapply(offsets, function(o) o + seq_len(part$segment_rows))))
+  spans <- segment_spans(n, S, part$first_segment, part$last_segment - part$first_segment + 1)
+  starts <- spans$offset - spans$offset[1]
+  picked <- within - part$first_segment + 1
+  as.integer(unlist(Map(function(o, k) o + seq_len(k), starts[picked], spans$count[picked])))
 }
 
 # The columns of one part, checked against the manifest's row count.

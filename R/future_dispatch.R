@@ -54,10 +54,6 @@
   }
 }
 
-# Runs on a worker: the engine runs of one job, in order. Returns the values of
-# their segments, one list, and the dataset parts they wrote.
-.vlm_chunk_job <- function(args, summarise) {
-  runs <- lapply(args$job, .vlm_run_segments, args, summarise)
-  list(values = do.call(c, lapply(runs, `[[`, "values")),
-       parts = Filter(Negate(is.null), lapply(runs, `[[`, "part")))
-}
+# Runs on a worker: the engine run of one job. Returns the values of its
+# segments and the dataset part it wrote.
+.vlm_chunk_job <- function(args, summarise) .vlm_run_segments(args$job, args, summarise)

@@ -1,8 +1,8 @@
 # Runs whose segments go wherever the user's future::plan() sends them: the
 # segments are grouped into chunks (R/future_chunks.R), and each chunk runs in
-# a fresh engine built from the object's configuration list, with its seed
-# moved on to the substreams the one-machine run gives the chunk's first
-# segment, so the histories are those of that run with the same number of
+# a fresh engine built from the object's configuration list, as that part of
+# the whole run: every segment draws from the substreams it has on one
+# machine, so the histories are those of that run with the same number of
 # segments.
 
 vlm_run_future <- function(vlm, persons, segments = NULL, summarise = NULL, combine = NULL,
@@ -26,13 +26,13 @@ vlm_run_future <- function(vlm, persons, segments = NULL, summarise = NULL, comb
   person_columns <- c("race", "sex", "birth_cohort")
   codes <- lapply(persons[person_columns], as.integer)
   varying <- person_columns[!vapply(codes, .vlm_all_equal, logical(1))]
-  jobs <- .vlm_chunk_jobs(vlm, n, S, .vlm_chunk_count(min(S, n)), function(offset, count) {
-    rows <- as.integer(offset) + seq_len(count)
+  jobs <- .vlm_chunk_jobs(n, S, .vlm_chunk_count(min(S, n)), function(offset, count) {
+    rows <- offset + seq_len(count)
     list(persons = lapply(codes, `[`, rows))
   })
   folder <- if (!is.null(dataset)) .vlm_dataset_begin(dataset)
-  result <- .vlm_dispatch(vlm, jobs, S, varying, summarise, combine, each_segment, checksums,
-                          folder, n)
+  result <- .vlm_dispatch(vlm, jobs, n, S, varying, summarise, combine, each_segment, checksums,
+                          folder)
   if (is.null(summarise) && is.null(folder)) {
     result <- .vlm_histories_frame(codes[varying], result)
   }
@@ -63,13 +63,13 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
   # Only the request travels; workers build their rows.
   person <- list(race = as.integer(race), sex = as.integer(sex),
                  birth_cohort = as.integer(cohort_year))
-  jobs <- .vlm_chunk_jobs(vlm, n, S, .vlm_chunk_count(min(S, n)), function(offset, count) {
+  jobs <- .vlm_chunk_jobs(n, S, .vlm_chunk_count(min(S, n)), function(offset, count) {
     list(person = person)
   })
   checksums <- .vlm_table_checksums(.vlm_table_paths(vlm))
   folder <- if (!is.null(dataset)) .vlm_dataset_begin(dataset)
-  result <- .vlm_dispatch(vlm, jobs, S, character(), summarise, combine, TRUE, checksums,
-                          folder, n)
+  result <- .vlm_dispatch(vlm, jobs, n, S, character(), summarise, combine, TRUE, checksums,
+                          folder)
   if (is.null(summarise) && is.null(folder)) result <- .vlm_histories_frame(list(), result)
   if (!attach_run_info) return(result)
   if (is.null(original_config)) {
@@ -122,35 +122,19 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 }
 
 # The segment count S: `segments` when given, else the object's
-# number_of_segments when set, else four per worker of the plan (at most one
-# per person). Mersenne Twister streams cannot be split: one segment only.
+# number_of_segments when set, else the engine's count for n persons, which
+# depends on n alone (so any plan gives the same histories). Mersenne Twister
+# streams cannot be split: one segment only.
 .vlm_future_segment_count <- function(vlm, segments, n) {
-  mersenne_twister <- vlm$rng_strategy == "MersenneTwister"
-  S <- if (!is.null(segments)) {
-    .vlm_whole_value(segments, "segments", 1, 2147483647)
-  } else if (vlm$number_of_segments > 0L) {
-    vlm$number_of_segments
-  } else if (mersenne_twister) {
-    1L
-  } else {
-    workers <- future::nbrOfWorkers()
-    if (!is.finite(workers)) {
-      stop("The future plan sets no limit on its workers; give segments", call. = FALSE)
-    }
-    as.integer(max(1, min(4 * workers, n)))
-  }
-  if (mersenne_twister && S > 1L) {
-    stop("MersenneTwister RNG cannot maintain IID properties with multiple segments. ",
-         "MersenneTwister is restricted to 1 segment. Use RngStream for multiple segments.",
-         call. = FALSE)
-  }
-  S
+  if (is.null(segments) && vlm$number_of_segments > 0L) segments <- vlm$number_of_segments
+  S <- .vlm_segments_argument(vlm, segments)
+  as.integer(if (is.na(S)) default_segment_count(n) else S)
 }
 
-# A count the plan chose is told, as the one-machine run tells its automatic count.
+# A count chosen here is told, as the one-machine run tells its automatic count.
 .vlm_announce_segments <- function(vlm, segments, S) {
   if (is.null(segments) && vlm$number_of_segments < 1L && vlm$rng_strategy == "RngStream") {
-    message(sprintf(paste0("%d segments (4 per worker of the plan, at most one per person); ",
+    message(sprintf(paste0("segments: %d (one for every 8192 persons or fewer); ",
                            "vlm$number_of_segments <- %d gives the same histories on one ",
                            "machine"), S, S))
   }
@@ -162,21 +146,18 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 # combined summaries, or the list of history columns of every engine run when
 # there is nothing to summarise, or the finished dataset when the histories go
 # to the dataset `folder`. Progress counts segments.
-.vlm_dispatch <- function(vlm, jobs, S, varying, summarise, combine, each_segment, checksums,
-                          folder, n) {
-  config <- .vlm_worker_config(vlm)
-  segments <- sum(vapply(jobs, function(job) {
-    sum(vapply(job, function(run) run$last - run$first + 1, numeric(1)))
-  }, numeric(1)))
+.vlm_dispatch <- function(vlm, jobs, n, S, varying, summarise, combine, each_segment, checksums,
+                          folder) {
+  segments <- sum(vapply(jobs, function(job) length(job$counts), numeric(1)))
   progress <- progressr::progressor(steps = segments)
-  shared <- list(config = config, cpd_format = vlm$cpd_format, segments = S, varying = varying,
-                 each_segment = each_segment, progress = progress, checksums = checksums,
-                 dataset = folder)
+  shared <- list(config = .vlm_worker_config(vlm), cpd_format = vlm$cpd_format, persons = n,
+                 segments = S, varying = varying, each_segment = each_segment,
+                 progress = progress, checksums = checksums, dataset = folder)
   results <- .vlm_send_jobs(jobs, shared, summarise)
   values <- do.call(c, lapply(results, `[[`, "values"))
   if (!is.null(folder)) {
     dataset <- .vlm_dataset_finish(folder, .vlm_dataset_description(vlm, n, S, checksums, varying),
-                                   do.call(c, lapply(results, `[[`, "parts")))
+                                   Filter(Negate(is.null), lapply(results, `[[`, "part")))
     if (is.null(summarise)) return(dataset)
   }
   if (is.null(summarise)) return(values)
@@ -194,30 +175,33 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
   config[!vapply(config, function(value) length(value) == 1L && is.na(value), logical(1))]
 }
 
-# Runs on a worker: the segments of one engine run in a fresh engine, on the
-# tables this process holds. Returns the run's history columns, or the
-# summarise values of its segments (of the whole run when not `each_segment`),
-# as `values`, and the dataset part it wrote as `part`. A failure is named
-# after the segments and rows it concerns and carries the engine's message.
+# Runs on a worker: segments first to last of the run of `args$persons`
+# persons in `args$segments` segments, in a fresh engine on the tables this
+# process holds, as that part of the whole run. Returns the run's history
+# columns, or the summarise values of its segments (of the whole chunk when
+# not `each_segment`), as `values`, and the dataset part it wrote as `part`. A
+# failure is named after the segments and rows it concerns and carries the
+# engine's message.
 .vlm_run_segments <- function(run, args, summarise) {
   segments <- args$segments
   m <- run$last - run$first + 1
-  rows <- m * run$size
-  persons <- if (is.null(run$persons)) lapply(run$person, rep, rows) else run$persons
-  persons <- .vlm_frame(persons, rows)
-  tick <- .vlm_segment_ticker(args$progress, run$size, m)
+  rows <- sum(run$counts)
+  people <- run$persons
+  if (is.null(people)) people <- lapply(run$person, rep, rows)
+  people <- .vlm_frame(people, rows)
+  tick <- .vlm_segment_ticker(args$progress, run$counts)
   part <- NULL
   columns <- .vlm_segment_guard(run$first, run$last, segments, run$first_row, rows, {
-    config <- args$config
-    if (!is.null(run$seed)) config$seeds <- run$seed
-    engine <- .vlm_quiet_engine(config, args$cpd_format, m)
+    engine <- .vlm_quiet_engine(args$config)
     tables <- .vlm_tables_for(engine, args$checksums)
-    histories <- .vlm_with_segment_ticks(tick, run_population_on_tables(engine, tables, persons))
-    columns <- as.list(histories)[intersect(names(histories), .vlm_history_columns)]
+    histories <- .vlm_with_segment_ticks(tick, simulate_segments(
+      engine, people, segments, run$first, m, args$persons, 1L, args$cpd_format, tables
+    ))
+    columns <- histories[intersect(.vlm_history_columns, names(histories))]
     if (!is.null(args$dataset)) {
       part <- .vlm_dataset_write_part(args$dataset, "histories",
-                                      c(persons[args$varying], columns), run$first, run$last,
-                                      run$size, run$first_row)
+                                      c(people[args$varying], columns), run$first, run$last,
+                                      run$first_row)
     }
     columns
   })
@@ -225,17 +209,18 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
   if (is.null(summarise)) {
     return(list(values = if (is.null(part)) list(columns), part = part))
   }
-  given <- lapply(persons[args$varying], as.integer)
+  given <- lapply(people[args$varying], as.integer)
   if (!args$each_segment) {
     return(list(values = list(.vlm_segment_guard(
       run$first, run$last, segments, run$first_row, rows,
       summarise(.vlm_histories_frame(given, list(columns)))
     )), part = part))
   }
+  ends <- cumsum(run$counts)
   values <- lapply(seq_len(m), function(j) {
-    within <- if (rows > 0) (j - 1) * run$size + seq_len(run$size) else integer()
+    within <- seq_len(run$counts[j]) + ends[j] - run$counts[j]
     k <- run$first + j - 1
-    .vlm_segment_guard(k, k, segments, run$first_row + (j - 1) * run$size, run$size, {
+    .vlm_segment_guard(k, k, segments, run$first_row + ends[j] - run$counts[j], run$counts[j], {
       pick <- function(x) x[within]
       summarise(.vlm_histories_frame(lapply(given, pick), list(lapply(columns, pick))))
     })
@@ -259,16 +244,17 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
   })
 }
 
-# Progress of one engine run of `segments` segments of `size` rows, in
-# segments: the engine reports persons done, and each segment whose persons are
-# all done is one step of `progress`. Called without an amount, the run has
-# ended and every segment is done.
-.vlm_segment_ticker <- function(progress, size, segments) {
+# Progress of one engine run of segments of `counts` rows, in segments: the
+# engine reports persons done, and each segment whose persons are all done is
+# one step of `progress`. Called without an amount, the run has ended and every
+# segment is done.
+.vlm_segment_ticker <- function(progress, counts) {
+  ends <- cumsum(counts)
   done <- 0
   told <- 0
   function(amount = Inf) {
     done <<- done + amount
-    finished <- if (size > 0) min(segments, done %/% size) else segments
+    finished <- sum(ends <= done)
     if (finished > told) {
       progress(amount = finished - told)
       told <<- finished
@@ -280,10 +266,10 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 .vlm_history_columns <- c("smoking_initiation_age", "smoking_cessation_age", "age_at_death",
                           "cigarettes_per_day")
 
-# An engine from a configuration list that runs `segments` segments on one
-# thread, so it prints none of the notes of automatic segmentation.
-.vlm_quiet_engine <- function(config, cpd_format = "none", segments = 1L) {
-  config$number_of_segments <- as.integer(segments)
+# An engine from a configuration list that runs one segment on one thread, so
+# it prints none of the notes of automatic segmentation.
+.vlm_quiet_engine <- function(config, cpd_format = "none") {
+  config$number_of_segments <- 1L
   config$num_threads <- 1L
   engine <- methods::new(VLMInterface, config)
   engine$cpd_format <- cpd_format

@@ -66,8 +66,10 @@ vlm_plot_compare(x, engine = c("base", "ggplot2"), main = NULL)
   one engine run that loads the tables once, and each chunk is counted where
   it ran, so only the counts travel back; the result is the same as on one
   machine, and one segment per person scales out as well as a few large
-  segments. Otherwise the segments run one after another in this session,
-  with the tables loaded once per run.
+  segments. Otherwise the segments run in this session on the engine's
+  threads (\code{\link{vlm_simulate}}, as many as
+  \code{parallelly::availableCores()} gives), with the tables loaded once
+  per run; the threads never change the result.
 
   \strong{Counts} follow the conventions of \link{vlm-results}: a status is
   the one at the end of the year. A person lives one life-year in every

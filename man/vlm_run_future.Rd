@@ -35,10 +35,11 @@ vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
   \item{race, sex}{For \code{vlm_run_future_fixed}, the cohort's race and sex.
     For \code{vlm_prevalence_pair}, as for \code{\link{vlm_prevalence}}.}
   \item{segments}{The number of segments S. By default the object's
-    \code{number_of_segments} when it is set (1 or more); otherwise four per
-    worker of the plan (\code{future::nbrOfWorkers()}), at most one per
-    person, and a message names the count. A Mersenne Twister object runs as
-    one segment; more are refused.}
+    \code{number_of_segments} when it is set (1 or more); otherwise one
+    segment for every 8192 persons or fewer (the count of
+    \code{\link{vlm_simulate}}, which depends on the number of persons alone,
+    so any plan gives the same histories), and a message names the count. A
+    Mersenne Twister object runs as one segment; more are refused.}
   \item{summarise}{\code{NULL} to return the histories, or a function of one
     segment's result data frame, run on the worker; only its value travels
     back. The data frame holds the segment's rows of the whole result, with
@@ -78,13 +79,11 @@ vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
   substream step (four MRG32k3a substreams each). On the workers,
   consecutive segments are grouped into chunks, one per worker of the plan
   (\code{future::nbrOfWorkers()}; one per segment when the plan sets no
-  limit). A chunk of m segments of c rows each runs as one job, in a fresh
-  \code{VLMInterface} built from \code{vlm$getConfig()} that runs the
-  chunk's rows in m segments of its own, with the run's seed moved on by the
-  s of the chunk's first segment (\code{\link{vlm_advance_seed}}): the
-  engine moves its j-th segment j calls further, which is the s that segment
-  has in the one-machine run, so every segment draws the same numbers. (A
-  chunk that holds segments of both sizes runs them as two such runs.) The
+  limit). A chunk runs as one job, in a fresh \code{VLMInterface} built from
+  \code{vlm$getConfig()}, as that part of the whole run: the engine is given
+  the run's person count, its segment count and the chunk's segments, and
+  gives every segment of the chunk its rows and the s it has in the
+  one-machine run, so every segment draws the same numbers. The
   tables are read once per chunk, not once per segment. The
   results of all segments are assembled as the one-machine run assembles
   them: with \code{summarise = NULL} the result is \code{identical()} to
@@ -207,7 +206,8 @@ vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
   holding either as \code{results}. \code{vlm_prevalence_pair}: a list of the
   two functions \code{summarise} and \code{combine}.
 }
-\seealso{\code{\link{vlm_advance_seed}}, \code{\link{VLMInterface}},
+\seealso{\code{\link{vlm_simulate}} (all the cores of one machine, on threads),
+  \code{\link{vlm_advance_seed}}, \code{\link{VLMInterface}},
   \code{\link{vlm_prevalence}}, \code{\link{vlm_open_dataset}};
   \code{future::plan()},
   \code{progressr::with_progress()}.}

@@ -59,34 +59,41 @@ char* AppendTwoDecimals(char* p, double c) {
 
 }  // namespace
 
-void Smoking_Simulator::WriteAsData(FILE* stream) {
+void WriteDataLine(FILE* stream, const PersonHistory& h) {
     if (stream == nullptr) {
         throw SimException("WriteAsData(FILE *)", "Supplied output File is not open for writing.",
                            GENERAL_ERROR);
     }
     char line[kMaxLine];
     char* p = line;
-    p = AppendField(p, gwRace);
-    p = AppendField(p, gwSex);
-    p = AppendField(p, gwYOB);
-    p = AppendField(p, gwInitAge);
-    p = AppendField(p, gwCessAge);
-    p = AppendField(p, gwDeathAge);
-    if (gwInitAge != kNotApplicable) {
-        const int listed = ListedSmokingYears(*this);
+    p = AppendField(p, h.person.race);
+    p = AppendField(p, h.person.sex);
+    p = AppendField(p, h.person.yearOfBirth);
+    p = AppendField(p, h.initiationAge);
+    p = AppendField(p, h.cessationAge);
+    p = AppendField(p, h.deathAge);
+    if (h.initiationAge != kNotApplicable) {
+        const int listed = ListedSmokingYears(h);
         for (int i = 0; i < listed; ++i) {
-            const double c = gdCPDByAge[i];
+            const double c = h.cpdByAge[i];
             if (!(std::fabs(c) < kMaxWritableCPD)) {
                 throw SimException::Formatted("WriteAsData(FILE *)", GENERAL_ERROR, 500,
                                               "Cigarettes per day value %g at age %d cannot be "
                                               "written.",
-                                              c, gwInitAge + i);
+                                              c, h.initiationAge + i);
             }
-            p = AppendField(p, gwInitAge + i);
+            p = AppendField(p, h.initiationAge + i);
             p = AppendTwoDecimals(p, c);
         }
     }
     *p++ = '\n';
     *p = '\0';
     std::fputs(line, stream);
+}
+
+void Smoking_Simulator::WriteAsData(FILE* stream) {
+    // A person written to a stream always has its cigarettes per day worked out.
+    PersonHistory h = History();
+    h.cpdByAge = gdCPDByAge;
+    WriteDataLine(stream, h);
 }

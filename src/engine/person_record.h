@@ -8,22 +8,31 @@
 #include "engine/smoking_simulator.h"
 
 // Smoking years up to cessation, or up to the cutoff year for a never-quitter.
-inline short SmokingYears(const Smoking_Simulator& sim) {
-    if (sim.gwCessAge != kNotApplicable) {
-        return static_cast<short>(sim.gwCessAge - sim.gwInitAge + 1);
+inline short SmokingYears(const PersonHistory& h) {
+    if (h.cessationAge != kNotApplicable) {
+        return static_cast<short>(h.cessationAge - h.initiationAge + 1);
     }
-    return static_cast<short>(wSIM_CUTOFF_YEAR - sim.gwYOB - sim.gwInitAge + 1);
+    return static_cast<short>(wSIM_CUTOFF_YEAR - h.person.yearOfBirth - h.initiationAge + 1);
 }
 
 // Smoking years listed with their cigarettes per day: those up to age 99, and
-// never more than the entries gdCPDByAge holds.
-inline int ListedSmokingYears(const Smoking_Simulator& sim) {
-    int listed = SmokingYears(sim);
-    const int upToAge99 = 100 - sim.gwInitAge;
+// never more than the entries the history holds.
+inline int ListedSmokingYears(const PersonHistory& h) {
+    int listed = SmokingYears(h);
+    const int upToAge99 = 100 - h.initiationAge;
     if (listed > upToAge99) listed = upToAge99;
     if (listed > kCPDByAgeEntries) listed = kCPDByAgeEntries;
     return listed > 0 ? listed : 0;
 }
+
+inline short SmokingYears(const Smoking_Simulator& sim) { return SmokingYears(sim.History()); }
+inline int ListedSmokingYears(const Smoking_Simulator& sim) {
+    return ListedSmokingYears(sim.History());
+}
+
+// Writes the person's data line (the format of bulk result files) with one
+// fputs; the history must hold the cigarettes per day of a smoker.
+void WriteDataLine(FILE* stream, const PersonHistory& h);
 
 // The label of a race or sex code; codes without one are shown as their number.
 class CodeLabel {

@@ -9,14 +9,11 @@
 #include "engine/table_file.h"
 #include "platform/console.h"
 #include "platform/file_errors.h"
+#include "platform/file_handle.h"
 
 namespace {
 
 constexpr int kPersonLineBuffer = 100;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // atoi semantics, saturated to the 16-bit range so that a huge code stays invalid
 // instead of wrapping into a valid one.
@@ -37,7 +34,7 @@ void RunPersons(Smoking_Simulator& sim, const char* inputPath, const char* outpu
         platform::Printf(platform::Stream::Out, "%s", inputPath);
         throw SimException("ERROR", openInputMessage, GENERAL_ERROR);
     }
-    std::unique_ptr<std::FILE, FileCloser> output;
+    platform::FilePtr output;
     if (outputPath != nullptr) {
         output.reset(std::fopen(outputPath, "w"));
         if (!output) {
@@ -62,8 +59,7 @@ void RunPersons(Smoking_Simulator& sim, const char* inputPath, const char* outpu
 
 }  // namespace
 
-void Smoking_Simulator::RunSimulation(const char* inputPath, const char* outputPath,
-                                      bool /*unused*/) {
+void Smoking_Simulator::RunSimulation(const char* inputPath, const char* outputPath) {
     WithCallPath("RunSimulation(char*, char*, bool)",
                  [&] { RunPersons(*this, inputPath, outputPath); });
 }

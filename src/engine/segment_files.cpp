@@ -8,12 +8,9 @@
 #include "platform/file_errors.h"
 #include "platform/paths.h"
 #include "platform/private_file.h"
+#include "platform/file_handle.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 [[noreturn]] void Refuse(const std::string& path, platform::PathKind found) {
     const char* what = found == platform::PathKind::SymbolicLink ? "a symbolic link"
@@ -42,7 +39,7 @@ std::FILE* CreateSegmentFile(const std::string& path, const char* mode) {
 
 bool AppendSegmentFile(std::FILE* out, const std::string& path, std::vector<char>& block) {
     platform::PathKind found;
-    std::unique_ptr<std::FILE, FileCloser> in(platform::OpenPrivateFile(path, "rb", &found));
+    platform::FilePtr in(platform::OpenPrivateFile(path, "rb", &found));
     if (!in) {
         const int error = errno;
         if (Refused(found)) Refuse(path, found);
@@ -56,6 +53,15 @@ bool AppendSegmentFile(std::FILE* out, const std::string& path, std::vector<char
     }
     in.reset();
     std::filesystem::remove(path);
+    return true;
+}
+
+bool AppendSegmentFiles(std::FILE* out, const std::vector<std::string>& files,
+                        std::size_t blockBytes) {
+    std::vector<char> block(blockBytes);
+    for (const std::string& path : files) {
+        if (!AppendSegmentFile(out, path, block) || platform::WriteError(out) != 0) return false;
+    }
     return true;
 }
 

@@ -27,6 +27,14 @@ std::FILE* CreateSegmentFile(const std::string& path, const char* mode);
 // the output), and std::filesystem::filesystem_error when it cannot be removed.
 bool AppendSegmentFile(std::FILE* out, const std::string& path, std::vector<char>& block);
 
+// Appends the files, in order, to `out` in blocks of `blockBytes` bytes,
+// removing each one copied, until one is not taken whole (then false: it and
+// the files after it stay in place). Throws as AppendSegmentFile. The one
+// assembly of every segmented run; the callers write around it what their
+// output holds besides.
+bool AppendSegmentFiles(std::FILE* out, const std::vector<std::string>& files,
+                        std::size_t blockBytes);
+
 // Removes the regular files at the temporary paths of segments 0 .. count - 1
 // beside `outputPath`: what a run that stops early leaves behind. Anything else
 // at those paths is left alone; failures are ignored.

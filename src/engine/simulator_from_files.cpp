@@ -20,8 +20,8 @@ void LoadTables(Smoking_Simulator& sim, const char* initPath, const char* cessPa
 }  // namespace
 
 Smoking_Simulator::Smoking_Simulator(const char* initPath, const char* cessPath,
-                                     const char* mortPath, const char* /*quintilesPath*/,
-                                     const char* cpdPath, short outputType, short immCessYear) {
+                                     const char* mortPath, const char* cpdPath, short outputType,
+                                     short immCessYear) {
     Init();
     WithCallPath(
         "Smoking_Simulator()",
@@ -36,12 +36,11 @@ Smoking_Simulator::Smoking_Simulator(const char* initPath, const char* cessPath,
 // Once the delegated constructor has returned the simulator is complete, so a
 // failure below is cleaned up by the destructor.
 Smoking_Simulator::Smoking_Simulator(const char* initPath, const char* cessPath,
-                                     const char* mortPath, const char* quintilesPath,
-                                     const char* cpdPath, unsigned long initSeed,
-                                     unsigned long cessSeed, unsigned long mortSeed,
-                                     unsigned long indivSeed, short outputType, short immCessYear)
-    : Smoking_Simulator(initPath, cessPath, mortPath, quintilesPath, cpdPath, outputType,
-                        immCessYear) {
+                                     const char* mortPath, const char* cpdPath,
+                                     unsigned long initSeed, unsigned long cessSeed,
+                                     unsigned long mortSeed, unsigned long indivSeed,
+                                     short outputType, short immCessYear)
+    : Smoking_Simulator(initPath, cessPath, mortPath, cpdPath, outputType, immCessYear) {
     MersenneTwisterRNG* strategy = new MersenneTwisterRNG();
     setRNGStrategy(strategy);
     strategy->initialize(static_cast<std::uint32_t>(initSeed), static_cast<std::uint32_t>(cessSeed),
@@ -53,7 +52,7 @@ VovazarEvizudadeSharedData* Smoking_Simulator::CreateSharedData(const char* init
                                                                 const char* cessPath,
                                                                 const char* mortPath,
                                                                 const char* cpdPath) {
-    Smoking_Simulator loader(initPath, cessPath, mortPath, "", cpdPath, 1, 0);
+    Smoking_Simulator loader(initPath, cessPath, mortPath, cpdPath, 1, 0);
     VovazarEvizudadeSharedData* data = new VovazarEvizudadeSharedData();
     data->giRefCount.store(1, std::memory_order_relaxed);
     static_cast<SimulatorTables&>(*data) = loader;

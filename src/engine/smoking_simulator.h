@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/person_history.h"
 #include "engine/sim_exception.h"
 #include "engine/simulator_tables.h"
 #include "rng/rng_strategy.h"
@@ -54,25 +55,18 @@ struct alignas(64) VovazarEvizudadeSharedData : SimulatorTables {
     void release();
 };
 
-// One holder's reference to a shared record, given up on every way out.
-struct SharedTablesRelease {
-    void operator()(VovazarEvizudadeSharedData* data) const { data->release(); }
-};
-using SharedTables = std::unique_ptr<VovazarEvizudadeSharedData, SharedTablesRelease>;
-
 class Smoking_Simulator : public SimulatorTables {
   public:
     // Empty state, then on the shared record (takes one reference).
     Smoking_Simulator(VovazarEvizudadeSharedData* data, short outputType, short immCessYear);
     // Loads and owns the four tables (init, cess, CPD, mortality in that order).
     Smoking_Simulator(const char* initPath, const char* cessPath, const char* mortPath,
-                      const char* quintilesPath, const char* cpdPath, short outputType,
-                      short immCessYear);
+                      const char* cpdPath, short outputType, short immCessYear);
     // As above, and installs a Mersenne Twister strategy with the four seeds.
     Smoking_Simulator(const char* initPath, const char* cessPath, const char* mortPath,
-                      const char* quintilesPath, const char* cpdPath, unsigned long initSeed,
-                      unsigned long cessSeed, unsigned long mortSeed, unsigned long indivSeed,
-                      short outputType, short immCessYear);
+                      const char* cpdPath, unsigned long initSeed, unsigned long cessSeed,
+                      unsigned long mortSeed, unsigned long indivSeed, short outputType,
+                      short immCessYear);
     ~Smoking_Simulator();
 
     Smoking_Simulator(const Smoking_Simulator&) = delete;
@@ -101,6 +95,11 @@ class Smoking_Simulator : public SimulatorTables {
 
     // ---- Person simulation ----
     void RunSimulationSingle(short race, short sex, short yearOfBirth, FILE* out);
+    // The person simulated as RunSimulationSingle does without a stream, and
+    // the history drawn.
+    PersonHistory SimulatePerson(const Person& person);
+    // The person state as a value: what the last person simulated drew.
+    PersonHistory History() const;
     short GetAgeOfDeathFromMortality(short startAge, short endAge, SmokingStatus status,
                                      bool& dataMissing);
     void CalcCigarettesPerDaySwitch();
@@ -112,7 +111,7 @@ class Smoking_Simulator : public SimulatorTables {
     void PassOverCigarettesPerDay(int cohort, bool takeDraws);
 
     // ---- File-driven run ----
-    void RunSimulation(const char* inputPath, const char* outputPath, bool unused);
+    void RunSimulation(const char* inputPath, const char* outputPath);
 
     // ---- Result writers ----
     void WriteToStream(FILE* stream);

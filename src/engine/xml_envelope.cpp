@@ -21,10 +21,9 @@ const char* BoolText(bool value) { return value ? "true" : "false"; }
 void WriteRunInfoTag(FILE* out, const char* version, const char* initSeed, const char* cessSeed,
                      const char* mortSeed, const char* miscSeed, const char* cessationYear,
                      const char* initPath, const char* cessPath, const char* mortPath,
-                     const char* /*quintilesPath*/, const char* cpdPath, const char* outputPath,
-                     const char* errorPath, const char* rngStrategy, const char* rngStreamSeed,
-                     const char* inputFile, int numSegments, int numThreads, bool multiThreaded,
-                     bool autoSegments) {
+                     const char* cpdPath, const char* outputPath, const char* errorPath,
+                     const char* rngStrategy, const char* rngStreamSeed, const char* inputFile,
+                     int numSegments, int numThreads, bool multiThreaded, bool autoSegments) {
     if (out == nullptr) {
         throw SimException("WriteRunInfoTag()::ERROR", "Output stream is not initialized.\n",
                            GENERAL_ERROR);

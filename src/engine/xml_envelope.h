@@ -5,16 +5,14 @@
 
 #include <cstdio>
 
-// Run-information block. `quintilesPath` is accepted and not written; the four
-// PRNG seed lines are written only for the "MersenneTwister" strategy. A thread
-// count of 0 or less is written as 1. Throws SimException for a null `out`.
+// Run-information block. The four PRNG seed lines are written only for the "MersenneTwister"
+// strategy. A thread count of 0 or less is written as 1. Throws SimException for a null `out`.
 void WriteRunInfoTag(FILE* out, const char* version, const char* initSeed, const char* cessSeed,
                      const char* mortSeed, const char* miscSeed, const char* cessationYear,
                      const char* initPath, const char* cessPath, const char* mortPath,
-                     const char* quintilesPath, const char* cpdPath, const char* outputPath,
-                     const char* errorPath, const char* rngStrategy, const char* rngStreamSeed,
-                     const char* inputFile, int numSegments, int numThreads, bool multiThreaded,
-                     bool autoSegments);
+                     const char* cpdPath, const char* outputPath, const char* errorPath,
+                     const char* rngStrategy, const char* rngStreamSeed, const char* inputFile,
+                     int numSegments, int numThreads, bool multiThreaded, bool autoSegments);
 
 // Inputs block of one batch, unless `withhold`; `repeat` may be null or empty.
 // A null `out` is an error even when withheld.

@@ -16,6 +16,6 @@ Smoking_Simulator* BuildFrontEndSimulator(const FrontEndTables& tables, unsigned
                                           unsigned long indivSeed, short outputType,
                                           short cessationYear) {
     return new Smoking_Simulator(tables.init.get(), tables.cess.get(), tables.mort.get(),
-                                 tables.cpd.get(), tables.cpd.get(), initSeed, cessSeed, mortSeed,
-                                 indivSeed, outputType, cessationYear);
+                                 tables.cpd.get(), initSeed, cessSeed, mortSeed, indivSeed,
+                                 outputType, cessationYear);
 }

@@ -15,8 +15,7 @@ struct FrontEndTables {
 
 FrontEndTables TablesIn(const char* folder);
 
-// Engine on the folder's tables with Mersenne Twister seeds (the CPD table is also
-// given as the quintiles table).
+// Engine on the folder's tables with Mersenne Twister seeds.
 Smoking_Simulator* BuildFrontEndSimulator(const FrontEndTables& tables, unsigned long initSeed,
                                           unsigned long cessSeed, unsigned long mortSeed,
                                           unsigned long indivSeed, short outputType,

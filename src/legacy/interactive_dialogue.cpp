@@ -12,6 +12,7 @@
 #include "legacy/text_utils.h"
 #include "platform/console.h"
 #include "platform/file_errors.h"
+#include "platform/file_handle.h"
 
 namespace {
 
@@ -174,14 +175,10 @@ void RunManualEntries(Smoking_Simulator& simulator, FILE* output, const std::str
     }
 }
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
 // The output file of option 3, closed (and checked) when the dialogue ends.
 struct DialogueOutput {
     std::string path;
-    std::unique_ptr<FILE, FileCloser> file;
+    platform::FilePtr file;
 };
 
 // Returns false when the dialogue cannot go on (the output file cannot be opened).
@@ -258,11 +255,11 @@ bool Dialogue(DialogueOutput& output, std::unique_ptr<Smoking_Simulator>& simula
                                            static_cast<short>(outputType), cessationYear));
     if (option == 1) {
         PrintMessage("\n\n");
-        simulator->RunSimulation(inputFile.c_str(), outputFile.c_str(), true);
+        simulator->RunSimulation(inputFile.c_str(), outputFile.c_str());
     } else if (option == 2) {
         PrintMessage("\n\n");
         ConsoleResultFile screen;
-        simulator->RunSimulation(inputFile.c_str(), screen.path(), true);
+        simulator->RunSimulation(inputFile.c_str(), screen.path());
         screen.ForwardToConsole();
     } else {
         RunManualEntries(*simulator, option == 3 ? output.file.get() : nullptr, output.path);

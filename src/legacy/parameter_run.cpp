@@ -104,7 +104,7 @@ int RunFromParameters(char* dataDir, char* initSeed, char* cessSeed, char* mortS
             static_cast<unsigned long>(std::atol(mortSeed)),
             static_cast<unsigned long>(std::atol(indivSeed)),
             static_cast<short>(std::atoi(outputType)), static_cast<short>(std::atoi(cessYear))));
-        simulator->RunSimulation(inputFile, outputFile, false);
+        simulator->RunSimulation(inputFile, outputFile);
         return 1;
     } catch (SimException& e) {
         ReportEngineError(errorText, e);

@@ -14,6 +14,7 @@
 #include "engine/console_print.h"
 #include "engine/core_version.h"
 #include "engine/rng_strategy_names.h"
+#include "engine/shared_tables.h"
 #include "engine/smoking_simulator.h"
 #include "engine/xml_envelope.h"
 #include "legacy/batch_person_check.h"
@@ -28,6 +29,7 @@
 #include "platform/private_file.h"
 #include "rng/mersenne_twister_rng.h"
 #include "rng/rng_stream_rng.h"
+#include "platform/file_handle.h"
 
 std::string gInputFileName;
 
@@ -38,11 +40,6 @@ constexpr int kVectorValueBuffer = 20;  // at most 19 characters and a terminato
 constexpr const char* kResultError = "<RESULT>\nERROR\n</RESULT>\n";
 // A long batch answers an interrupt within a fraction of a second.
 constexpr long kPersonsBetweenInterruptChecks = 4096;
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 std::string Format(const char* format, ...)
 #if defined(__GNUC__)
@@ -135,9 +132,10 @@ class WebRun {
 
     const char* path_;
     WebConfig& c_;
-    FilePtr errorFile_;
-    FilePtr output_;
+    platform::FilePtr errorFile_;
+    platform::FilePtr output_;
     std::unique_ptr<Smoking_Simulator> simulator_;
+    SharedTables tables_;     // the tables of a batch that is split
     std::string tableNotes_;  // what reading the tables wrote to the error console
     std::string strategy_;
     bool invalid_ = false;
@@ -327,13 +325,11 @@ bool WebRun::Build() {
                                         NumericSeed(c_.seedMort), NumericSeed(c_.seedMisc)};
         const short cessationYear =
             c_.cessationYear.present ? ShortOf(c_.cessationYear.text.c_str()) : 0;
-        simulator_.reset(
-            SplitsTheBatch()
-                ? BuildOnSharedTables(cessationYear)
-                : new Smoking_Simulator(c_.initProb.text.c_str(), c_.cessProb.text.c_str(),
-                                        c_.mortProb.text.c_str(),
-                                        c_.cpdQuintiles.present ? c_.cpdQuintiles.text.c_str() : "",
-                                        c_.cpdData.text.c_str(), 1, cessationYear));
+        simulator_.reset(SplitsTheBatch() ? BuildOnSharedTables(cessationYear)
+                                          : new Smoking_Simulator(
+                                                c_.initProb.text.c_str(), c_.cessProb.text.c_str(),
+                                                c_.mortProb.text.c_str(), c_.cpdData.text.c_str(),
+                                                1, cessationYear));
         if (strategy_ == kRngStreamStrategy) {
             std::unique_ptr<RngStreamRNG> rng(new RngStreamRNG());
             rng->initialize(c_.rngStreamSeeds);
@@ -349,10 +345,10 @@ bool WebRun::Build() {
             WriteRunInfoTag(output_.get(), VLM_CORE_VERSION, c_.seedInit.c_str(),
                             c_.seedCess.c_str(), c_.seedMort.c_str(), c_.seedMisc.c_str(),
                             c_.cessationYear.c_str(), c_.initProb.c_str(), c_.cessProb.c_str(),
-                            c_.mortProb.c_str(), c_.cpdQuintiles.c_str(), c_.cpdData.c_str(),
-                            c_.outputFile.c_str(), c_.errorFile.c_str(), strategy_.c_str(),
-                            rngStreamSeed.c_str(), gInputFileName.c_str(), plan_.numSegments,
-                            c_.numThreads, c_.numThreads != 1, plan_.autoSegments);
+                            c_.mortProb.c_str(), c_.cpdData.c_str(), c_.outputFile.c_str(),
+                            c_.errorFile.c_str(), strategy_.c_str(), rngStreamSeed.c_str(),
+                            gInputFileName.c_str(), plan_.numSegments, c_.numThreads,
+                            c_.numThreads != 1, plan_.autoSegments);
         }
     } catch (SimException& e) {
         WriteEngineError(errorFile_.get(), e);
@@ -373,10 +369,9 @@ bool WebRun::SplitsTheBatch() const {
 // the tables, as when they read the files themselves.
 Smoking_Simulator* WebRun::BuildOnSharedTables(short cessationYear) {
     platform::TextRecorder notes(platform::Stream::Err, tableNotes_);
-    const SharedTables tables(
-        Smoking_Simulator::CreateSharedData(c_.initProb.text.c_str(), c_.cessProb.text.c_str(),
-                                            c_.mortProb.text.c_str(), c_.cpdData.text.c_str()));
-    return new Smoking_Simulator(tables.get(), 1, cessationYear);
+    tables_ =
+        SharedTables::Load(c_.initProb.text, c_.cessProb.text, c_.mortProb.text, c_.cpdData.text);
+    return new Smoking_Simulator(tables_.get(), 1, cessationYear);
 }
 
 void WebRun::OpenTags(const char* race, const char* sex, const char* yob, const char* repeat) {
@@ -493,7 +488,7 @@ bool WebRun::RunPersons() {
     batch.hardwareThreads = platform::HardwareThreads();
     batch.errorFile = errorFile_.get();
     batch.withholdTags = gWithHoldTags;
-    batch.tables = simulator_->gpSharedData;
+    batch.tables = tables_.get();
     batch.tableNotes = tableNotes_.c_str();
     return RunSegmentedBatch(batch, output_.release());
 }
@@ -526,6 +521,7 @@ bool WebRun::Finish() {
         }
     }
     simulator_.reset();
+    tables_.reset();
     return written;
 }
 
@@ -537,7 +533,7 @@ WebRunOutcome RunWebVersionWithOutcome(const char* path) {
     // A NOTAGS line withholds the envelope of its own run only: every run starts
     // from the default, whatever an earlier run's file said.
     gWithHoldTags = false;
-    FilePtr file(std::fopen(gInputFileName.c_str(), "r"));
+    platform::FilePtr file(std::fopen(gInputFileName.c_str(), "r"));
     if (!file) {
         throw std::runtime_error("The specified input file '" + gInputFileName +
                                  "' could not be opened for reading.\n");

@@ -1,29 +1,23 @@
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "engine/console_print.h"
 #include "engine/segment_files.h"
 #include "legacy/segmented_run.h"
 #include "platform/file_errors.h"
+#include "platform/file_handle.h"
 
 namespace {
 
 constexpr std::size_t kAssemblyBlockBytes = 262144;
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
 }  // namespace
 
 int AssembleSegmentFiles(const std::vector<std::string>& files, const std::string& outputPath,
                          bool /*writeTags*/) {
-    // Buffers are declared before the streams that use them, so they outlive them.
+    // The buffer is declared before the stream that uses it, so it outlives it.
     std::vector<char> outputBuffer(kAssemblyBlockBytes);
-    std::vector<char> block(kAssemblyBlockBytes);
-    FilePtr output(std::fopen(outputPath.c_str(), "ab"));
+    platform::FilePtr output(std::fopen(outputPath.c_str(), "ab"));
     if (!output) {
         PrintError("Could not open output file: %s\n", outputPath.c_str());
         return 0;
@@ -31,9 +25,6 @@ int AssembleSegmentFiles(const std::vector<std::string>& files, const std::strin
     std::setvbuf(output.get(), outputBuffer.data(), _IOFBF, kAssemblyBlockBytes);
     // A file that cannot be opened fails the assembly (what is not copied yet stays
     // in place); once the output refuses a write, the rest stay in place too.
-    for (const std::string& path : files) {
-        AppendSegmentFile(output.get(), path, block);
-        if (platform::WriteError(output.get()) != 0) break;
-    }
+    AppendSegmentFiles(output.get(), files, kAssemblyBlockBytes);
     return platform::CloseFile(output.release());
 }

@@ -9,12 +9,9 @@
 
 constexpr int kSegmentPathCapacity = 256;  // at most 255 characters and a terminator
 
-// Cache-line aligned so that workers updating neighbouring records never share a line.
+// Cache-line aligned so that records of neighbouring segments never share a line.
 struct alignas(64) SegmentParams {
     VovazarEvizudadeSharedData* sharedData;  // not owned
-    // Owned until RunSegment hands it to the simulator; when null, RunSegment
-    // builds the segment's strategy from rngSeeds.
-    RNG_Strategy* rng;
     std::int32_t startIndex;
     std::int32_t endIndex;  // one past the last person
     std::int32_t segmentIndex;
@@ -29,7 +26,8 @@ struct alignas(64) SegmentParams {
 
 static_assert(alignof(SegmentParams) == 64, "segment records must start on a cache line");
 
-// Simulates the segment's persons into its temporary file on the calling thread.
+// Simulates the segment's persons into its temporary file on the calling thread,
+// with a strategy built there and moved to the segment's substreams by one jump.
 // A failure is reported on the error console and passed on unchanged. When the
 // user asks to stop (platform/interrupt.h) it returns early, leaving the file
 // incomplete.

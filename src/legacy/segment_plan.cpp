@@ -6,11 +6,9 @@
 
 #include "engine/console_print.h"
 #include "engine/rng_strategy_names.h"
+#include "run/run_plan.h"
 
 namespace {
-
-constexpr long kMinPersonsPerSegment = 1000;
-constexpr int kMaxSegmentsPerCore = 10;
 
 int CoresFor(int threads, int hardwareThreads) {
     int counted = threads == -1 ? std::max(hardwareThreads, 1) : threads;
@@ -27,19 +25,15 @@ SegmentPlan PlanSegments(const char* strategy, int segments, bool segmentsExplic
 
     if (rngStream && segments == -1 && multiThreaded) {
         const int cores = CoresFor(threads, hardwareThreads);
-        long repeat = kMinPersonsPerSegment;
-        long base = 1;
-        if (repeatText != nullptr) {
-            repeat = std::atol(repeatText);
-            base = repeat > kMinPersonsPerSegment - 1 ? repeat / kMinPersonsPerSegment : 1;
-        }
-        plan.numSegments =
-            static_cast<int>(std::min(base, static_cast<long>(cores) * kMaxSegmentsPerCore));
+        // Without a repeat count the batch counts as one segment's worth of persons.
+        const long repeat =
+            repeatText != nullptr ? std::atol(repeatText) : kMinPersonsPerAutoSegment;
+        plan.numSegments = static_cast<int>(CoreBoundSegmentCount(repeat, cores));
         plan.autoSegments = true;
         PrintError(
             "  [INFO] Auto-calculated NUM_SEGMENTS=%d (cores=%d, repeat=%ld, "
             "min_per_seg=%d)\n",
-            plan.numSegments, cores, repeat, static_cast<int>(kMinPersonsPerSegment));
+            plan.numSegments, cores, repeat, static_cast<int>(kMinPersonsPerAutoSegment));
         PrintError("  [INFO] For exact reproduction on other machines, add: NUM_SEGMENTS=%d\n",
                    plan.numSegments);
         return plan;
@@ -50,8 +44,8 @@ SegmentPlan PlanSegments(const char* strategy, int segments, bool segmentsExplic
     if (segmentsExplicit && multiThreaded && rngStream && repeatText != nullptr) {
         const long repeat = std::atol(repeatText);
         const int cores = CoresFor(threads, hardwareThreads);
-        const long suggestion = std::min(repeat / kMinPersonsPerSegment,
-                                         static_cast<long>(cores) * kMaxSegmentsPerCore);
+        const long suggestion = std::min(repeat / kMinPersonsPerAutoSegment,
+                                         static_cast<long>(cores) * kMaxAutoSegmentsPerCore);
         const int count = plan.numSegments;
         if (count == 1 && repeat > 10000) {
             PrintError("  [WARNING] NUM_SEGMENTS=1 with REPEAT=%ld and NUM_THREADS=%d.\n", repeat,

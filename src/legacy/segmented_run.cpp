@@ -1,16 +1,11 @@
 #include "legacy/segmented_run.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "engine/console_print.h"
 #include "engine/segment_files.h"
@@ -22,12 +17,11 @@
 #include "platform/file_errors.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
+#include "run/segment_scheduler.h"
 
 namespace {
 
 constexpr const char* kResultError = "<RESULT>\nERROR\n</RESULT>\n";
-// How often the main thread asks the host for an interrupt while workers run.
-constexpr std::chrono::milliseconds kInterruptPollInterval{50};
 
 // What a run holds between preparation and finishing: the shared tables (the
 // destructor gives them back after an early exit) and the person of the batch.
@@ -76,7 +70,6 @@ void FillRecord(const SegmentedBatch& b, const SegmentRun& run, int k, SegmentPa
     const SegmentSpan span = SegmentSpanOf(b.repeat, b.numSegments, k);
     const std::string path = CheckedSegmentFilePath(b.outputPath, k);
     p.sharedData = run.shared;
-    p.rng = nullptr;
     p.startIndex = static_cast<std::int32_t>(span.offset);
     p.endIndex = static_cast<std::int32_t>(span.offset + span.count);
     p.segmentIndex = k;
@@ -159,96 +152,43 @@ int WorkerCount(const SegmentedBatch& b) {
     return std::min(workers, b.numSegments);
 }
 
-// A segment's failure, kept by the worker that ran it.
-struct SegmentFailure {
-    std::uint64_t segment;
-    std::exception_ptr failure;
-};
-
 // Runs the segments in order on the calling thread until one fails (its exception
 // passes on) or the user asks to stop. `taken` counts the segments started.
 void RunOnCallingThread(const SegmentedBatch& b, const SegmentRun& run, std::int64_t& taken) {
-    for (int k = 0; k < b.numSegments && !platform::InterruptRequested(); ++k) {
-        taken = k + 1;
-        RunSegmentNumber(b, run, k);
-    }
-}
-
-// Blocks until `running` reaches 0, asking the host for an interrupt meanwhile so
-// that the workers can see it.
-void AwaitWorkers(std::mutex& mutex, std::condition_variable& finished, const int& running) {
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!finished.wait_for(lock, kInterruptPollInterval, [&] { return running == 0; })) {
-        lock.unlock();
-        platform::InterruptRequested();
-        lock.lock();
-    }
+    SchedulerOptions options;
+    options.threads = 1;
+    const ScheduleOutcome outcome =
+        ForEachSegment(b.numSegments, options, [&](std::int64_t k, SegmentContext&) {
+            taken = k + 1;
+            RunSegmentNumber(b, run, static_cast<int>(k));
+        });
+    taken = outcome.started;
 }
 
 // Runs the segments on worker threads, which stop taking segments once the user
-// asks to stop. Returns false when a segment failed (the failures are then in the
-// error file). `taken` counts the segments started. A host failure raised while
-// the workers' queued console lines are emitted is kept in `hostFailure`.
+// asks to stop; the others go on after a segment fails. Returns false when a
+// segment failed (the failures are then in the error file). `taken` counts the
+// segments started. A host failure raised while the workers' queued console
+// lines are emitted is kept in `hostFailure`.
 bool RunOnWorkers(const SegmentedBatch& b, const SegmentRun& run, std::int64_t& taken,
                   std::exception_ptr& hostFailure) {
     const int workers = WorkerCount(b);
     PrintError("  [INFO] Running %d segments on %d threads\n", b.numSegments, workers);
+    SchedulerOptions options;
+    options.threads = workers;
+    options.stopAtFirstFailure = false;
+    const ScheduleOutcome outcome = ForEachSegment(
+        b.numSegments, options,
+        [&](std::int64_t k, SegmentContext&) { RunSegmentNumber(b, run, static_cast<int>(k)); });
+    taken = outcome.started;
+    hostFailure = outcome.hostFailure;
+    const WorkerReport& first = outcome.workers.front();
+    PrintError("    [Thread 0] %d segments in %lld ms\n", first.segments,
+               platform::ElapsedMilliseconds(first.startNanoseconds, first.endNanoseconds));
 
-    std::vector<std::vector<SegmentFailure>> failures(workers);
-    std::atomic<bool> failed{false};
-    std::atomic<std::uint64_t> nextSegment{0};
-    std::vector<std::int64_t> startTimes(workers, 0), endTimes(workers, 0);
-    std::vector<std::int32_t> segmentCounts(workers, 0);
-    const std::uint64_t total = static_cast<std::uint64_t>(b.numSegments);
-
-    std::mutex runningMutex;
-    std::condition_variable finished;
-    int running = workers;
-    auto work = [&](int w) {
-        startTimes[w] = platform::NowNanoseconds();
-        while (!platform::InterruptRequested()) {
-            const std::uint64_t i = nextSegment.fetch_add(1);
-            if (i >= total) break;
-            ++segmentCounts[w];
-            try {
-                RunSegmentNumber(b, run, static_cast<int>(i));
-            } catch (...) {
-                failures[w].push_back(SegmentFailure{i, std::current_exception()});
-                failed.store(true);
-            }
-        }
-        endTimes[w] = platform::NowNanoseconds();
-        {
-            std::lock_guard<std::mutex> lock(runningMutex);
-            --running;
-        }
-        finished.notify_one();
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(workers);
-    for (int w = 0; w < workers; ++w) threads.emplace_back(work, w);
-    AwaitWorkers(runningMutex, finished, running);
-    for (std::thread& t : threads) t.join();
-    taken = static_cast<std::int64_t>(std::min(nextSegment.load(), total));
-
-    try {
-        platform::DrainPending();
-    } catch (...) {
-        hostFailure = std::current_exception();
-    }
-    PrintError("    [Thread 0] %d segments in %lld ms\n", segmentCounts[0],
-               platform::ElapsedMilliseconds(startTimes[0], endTimes[0]));
-
-    if (!failed.load()) return true;
-    std::vector<SegmentFailure> inOrder;
-    for (const std::vector<SegmentFailure>& some : failures) {
-        inOrder.insert(inOrder.end(), some.begin(), some.end());
-    }
-    std::sort(inOrder.begin(), inOrder.end(), [](const SegmentFailure& a, const SegmentFailure& c) {
-        return a.segment < c.segment;
-    });
+    if (outcome.failures.empty()) return true;
     std::string report = "Parallel execution failed:\n";
-    for (const SegmentFailure& f : inOrder) {
+    for (const SegmentFailure& f : outcome.failures) {
         report += "  Segment " + std::to_string(f.segment) + ": " + FailureText(f.failure) + "\n";
     }
     WriteToFile(b.errorFile,

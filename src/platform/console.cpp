@@ -51,15 +51,17 @@ void InstallHooks(const ConsoleHooks& hooks) { gHooks = hooks; }
 
 void ResetHooks() { gHooks = kStdioHooks; }
 
-TextRecorder::TextRecorder(Stream stream, std::string& copy)
-    : stream_(stream), copy_(copy), outer_(tRecorder) {
+TextRecorder::TextRecorder(Stream stream, std::string& copy, bool divert)
+    : stream_(stream), copy_(copy), divert_(divert), outer_(tRecorder) {
     tRecorder = this;
 }
 
 TextRecorder::~TextRecorder() { tRecorder = outer_; }
 
-void TextRecorder::Record(Stream stream, const char* text, std::size_t length) {
-    if (stream == stream_) copy_.append(text, length);
+bool TextRecorder::Record(Stream stream, const char* text, std::size_t length) {
+    if (stream != stream_) return false;
+    copy_.append(text, length);
+    return divert_;
 }
 
 bool IsMainThread() { return std::this_thread::get_id() == gMainThread; }
@@ -68,7 +70,7 @@ void Write(Stream stream, const char* text) {
     if (text == nullptr) return;
     std::size_t length = std::char_traits<char>::length(text);
     if (length == 0) return;
-    if (tRecorder != nullptr) tRecorder->Record(stream, text, length);
+    if (tRecorder != nullptr && tRecorder->Record(stream, text, length)) return;
     if (!IsMainThread()) {
         Enqueue(Pending::kText, stream, text, length);
         return;

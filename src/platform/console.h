@@ -41,20 +41,23 @@ void Flush(Stream stream);
 void Warning(const char* text);
 
 // While it lives, appends to `copy` everything the constructing thread writes to
-// `stream`, which is written as usual too. An inner recorder takes over from an
-// outer one for its own life.
+// `stream`, which is written as usual too, or with `divert` only recorded (the
+// host then says it in its own way). An inner recorder takes over from an outer
+// one for its own life.
 class TextRecorder {
   public:
-    TextRecorder(Stream stream, std::string& copy);
+    TextRecorder(Stream stream, std::string& copy, bool divert = false);
     ~TextRecorder();
     TextRecorder(const TextRecorder&) = delete;
     TextRecorder& operator=(const TextRecorder&) = delete;
 
-    void Record(Stream stream, const char* text, std::size_t length);
+    // Records text of the recorder's stream; true when it is not to be written.
+    bool Record(Stream stream, const char* text, std::size_t length);
 
   private:
     Stream stream_;
     std::string& copy_;
+    bool divert_;
     TextRecorder* outer_;
 };
 

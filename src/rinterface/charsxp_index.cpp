@@ -10,32 +10,7 @@ constexpr std::size_t kMaxSlots = std::size_t{1} << 22;
 constexpr std::size_t kMinSlots = std::size_t{1} << 12;
 constexpr std::size_t kMaxKeyWords = std::size_t{1} << 24;
 
-constexpr std::uint64_t kMultiplier1 = 0x9e3779b97f4a7c15ULL;
-constexpr std::uint64_t kMultiplier2 = 0xbf58476d1ce4e5b9ULL;
-
-std::uint64_t Mix(std::uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return h;
-}
-
 }  // namespace
-
-std::uint64_t CharsxpIndex::Hash(const std::uint64_t* key, int words) {
-    // Two independent chains over alternate words, so the multiplications overlap.
-    std::uint64_t a = kMultiplier1 ^ static_cast<std::uint64_t>(words);
-    std::uint64_t b = kMultiplier2;
-    int i = 0;
-    for (; i + 2 <= words; i += 2) {
-        a = (a ^ key[i]) * kMultiplier1;
-        b = (b ^ key[i + 1]) * kMultiplier2;
-    }
-    if (i < words) a = (a ^ key[i]) * kMultiplier1;
-    return Mix(a ^ ((b << 29) | (b >> 35)));
-}
 
 void CharsxpIndex::Reserve(std::size_t strings, std::size_t words) {
     const std::size_t wantedWords = std::min(kMaxKeyWords, keys_.size() + words);

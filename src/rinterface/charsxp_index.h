@@ -24,8 +24,6 @@
 
 class CharsxpIndex {
   public:
-    static std::uint64_t Hash(const std::uint64_t* key, int words);
-
     // Room for `strings` more strings with keys of `words` words in all, as far
     // as the size limits allow. Allocates: call it outside R's frames, before
     // the strings come.

@@ -2,6 +2,7 @@
 // sends the segments of a run to other R processes, so that a bad person or a
 // missing table stops the call before anything is dispatched.
 #include "rinterface/core_boundary.h"
+#include "rinterface/engine_of.h"
 #include "rinterface/held_tables.h"
 #include "rinterface/module_functions.h"
 #include "rinterface/person_columns.h"
@@ -16,6 +17,6 @@ void CheckPopulationPersons(SEXP engine, Rcpp::DataFrame persons, SEXP tables) {
         // The tables are asked for only once the data frame has passed, as a run does.
         const SharedTables loaded = Rf_isNull(tables) ? LoadSharedTables(vlm.runTablePaths())
                                                       : RetainHeldTables(Rcpp::Function(tables)());
-        CheckPersonsAgainstTables(loaded.get(), columns);
+        CheckPersonsAgainstTables(*loaded, columns);
     });
 }

@@ -1,10 +1,10 @@
-// Tables kept between runs, and the module functions that load them and run
-// a population on them.
+// Tables kept between runs, and the module function that loads them.
 #include "rinterface/held_tables.h"
 
 #include <utility>
 
 #include "rinterface/core_boundary.h"
+#include "rinterface/engine_of.h"
 #include "rinterface/module_functions.h"
 #include "rinterface/shared_tables.h"
 #include "rinterface/vlm_interface.h"
@@ -30,20 +30,7 @@ SharedTables RetainHeldTables(SEXP held) {
     if (data == nullptr) {
         Rcpp::stop("These tables are gone (were they saved and loaded again?)");
     }
-    data->retain();
-    return SharedTables(data);
-}
-
-VLMInterface& EngineOf(SEXP object) {
-    if (!Rf_inherits(object, "Rcpp_VLMInterface")) {
-        Rcpp::stop("engine must be a VLMInterface object");
-    }
-    const Rcpp::Environment fields(object);
-    SEXP pointer = fields.get(".pointer");
-    if (TYPEOF(pointer) != EXTPTRSXP || R_ExternalPtrAddr(pointer) == nullptr) {
-        Rcpp::stop("This VLMInterface object has no engine (was it saved and loaded again?)");
-    }
-    return *static_cast<VLMInterface*>(R_ExternalPtrAddr(pointer));
+    return SharedTables::Retain(data);
 }
 
 SEXP LoadRunTables(SEXP engine) {
@@ -53,11 +40,8 @@ SEXP LoadRunTables(SEXP engine) {
     R_RegisterCFinalizerEx(held, ReleaseHeldTables, TRUE);
     held.attr("class") = kHeldTablesClass;
     SharedTables tables = AtCoreBoundary([&] { return LoadSharedTables(vlm.runTablePaths()); });
-    R_SetExternalPtrAddr(held, tables.release());
+    // A reference of the pointer's own; `tables` gives up its reference on the way out.
+    tables->retain();
+    R_SetExternalPtrAddr(held, tables.get());
     return held;
-}
-
-Rcpp::RObject RunPopulationOnTables(SEXP engine, SEXP tables, Rcpp::DataFrame persons) {
-    VLMInterface& vlm = EngineOf(engine);
-    return vlm.runSimFromDataFrameOn(persons, RetainHeldTables(tables));
 }

@@ -6,16 +6,10 @@
 
 #include <Rcpp.h>
 
-#include "engine/smoking_simulator.h"
-
-class VLMInterface;
+#include "engine/shared_tables.h"
 
 // One more reference to the record `held` holds; anything else, or a pointer
 // that lost its record (saved and loaded again), is refused.
 SharedTables RetainHeldTables(SEXP held);
-
-// The engine behind an R VLMInterface object, found the way Rcpp's modules find
-// it; anything else, or an object whose engine is gone, is refused.
-VLMInterface& EngineOf(SEXP object);
 
 #endif

@@ -42,9 +42,19 @@ RCPP_MODULE(VovazarEvizudade) {
                    "Refuses persons as the engine's population run would, without running");
     Rcpp::function("load_run_tables", &LoadRunTables, Rcpp::List::create(Rcpp::_["engine"]),
                    "The tables of the engine's paths, loaded once for the runs that follow");
-    Rcpp::function("run_population_on_tables", &RunPopulationOnTables,
-                   Rcpp::List::create(Rcpp::_["engine"], Rcpp::_["tables"], Rcpp::_["persons"]),
-                   "runSimFromDataFrame(persons) on tables from load_run_tables()");
+    Rcpp::function("simulate_segments", &SimulateSegmentsForR,
+                   Rcpp::List::create(Rcpp::_["engine"], Rcpp::_["persons"], Rcpp::_["segments"],
+                                      Rcpp::_["first_segment"], Rcpp::_["segment_count"],
+                                      Rcpp::_["total_persons"], Rcpp::_["threads"], Rcpp::_["cpd"],
+                                      Rcpp::_["tables"] = R_NilValue),
+                   "Simulates segments of a population run on worker threads");
+    Rcpp::function("default_segment_count", &DefaultSegmentCount,
+                   Rcpp::List::create(Rcpp::_["persons"]),
+                   "The segment count of a run that states none: persons alone decide it");
+    Rcpp::function("segment_spans", &SegmentSpans,
+                   Rcpp::List::create(Rcpp::_["persons"], Rcpp::_["segments"], Rcpp::_["first"],
+                                      Rcpp::_["count"]),
+                   "Where segments of a run begin and how many persons each holds");
     Rcpp::function("table_cell_values", &TableCellValuesForR, Rcpp::List::create(Rcpp::_["texts"]),
                    "The values the table loaders store for cell texts (-1: no data)");
     Rcpp::function("table_rows", &TableRowsForR,

@@ -22,8 +22,24 @@ void CheckPopulationPersons(SEXP engine, Rcpp::DataFrame persons, SEXP tables);
 // external pointer; loader errors pass on as R errors).
 SEXP LoadRunTables(SEXP engine);
 
-// engine$runSimFromDataFrame(persons) on `tables` instead of tables read afresh.
-Rcpp::RObject RunPopulationOnTables(SEXP engine, SEXP tables, Rcpp::DataFrame persons);
+// Simulates `persons`, the rows of segments first_segment .. first_segment +
+// segment_count - 1 (from 1) of a run of total_persons persons in `segments`
+// segments, on `threads` threads, with the settings of `engine`, into a list
+// of the history columns (and the CPD texts or runs of `cpd`), the segment
+// count and the notes of the run. NA for segments: PersonBoundSegmentCount;
+// NA for the others: the whole run of the persons given. `tables`: NULL for
+// the tables of the engine's paths, read now, or tables from load_run_tables().
+Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double segments,
+                                double first_segment, double segment_count, double total_persons,
+                                int threads, std::string cpd, SEXP tables);
+
+// The segment count of a run of `persons` persons that states none.
+double DefaultSegmentCount(double persons);
+
+// Where segments first .. first + count - 1 (from 1) of a run of `persons`
+// persons in `segments` segments begin (0-based rows) and how many persons
+// each holds.
+Rcpp::List SegmentSpans(double persons, double segments, double first, double count);
 
 // The values the table loaders store for cell texts: -1 (no data) for "." and
 // NA, else the number the loaders read.

@@ -110,28 +110,23 @@ PersonColumns ReadPersonColumns(Rcpp::DataFrame& df) {
                          IntegerColumn(df, "birth_cohort")};
 }
 
-PersonCodes CheckPersonsAgainstTables(VovazarEvizudadeSharedData* data,
-                                      const PersonColumns& columns) {
-    const Rcpp::IntegerVector& race = columns.race;
-    const Rcpp::IntegerVector& sex = columns.sex;
-    const Rcpp::IntegerVector& yearOfBirth = columns.yearOfBirth;
-    const R_xlen_t n = yearOfBirth.size();
-    PersonCodes codes;
-    codes.race.resize(n);
-    codes.sex.resize(n);
-    codes.yearOfBirth.resize(n);
-    CheckedPersons checked(*data, PersonRules::kBeforeRun);
+void CheckPersonsAgainstTables(const VovazarEvizudadeSharedData& data,
+                               const PersonColumns& columns) {
+    const int* race = INTEGER(columns.race);
+    const int* sex = INTEGER(columns.sex);
+    const int* yearOfBirth = INTEGER(columns.yearOfBirth);
+    const R_xlen_t n = columns.yearOfBirth.size();
+    CheckedPersons checked(data, PersonRules::kBeforeRun);
     for (R_xlen_t i = 0; i < n; ++i) {
         const long y = yearOfBirth[i];
         const long s = sex[i];
         const long r = race[i];
         const PersonFault fault = checked.Find(r, s, y);
-        if (fault != PersonFault::kNone) {
-            Rcpp::stop(DescribePersonFault(*data, fault, r, s, y).message);
-        }
-        codes.race[i] = static_cast<short>(r);
-        codes.sex[i] = static_cast<short>(s);
-        codes.yearOfBirth[i] = static_cast<short>(y);
+        if (fault != PersonFault::kNone)
+            Rcpp::stop(DescribePersonFault(data, fault, r, s, y).message);
     }
-    return codes;
+}
+
+PersonRows RowsOf(const PersonColumns& columns) {
+    return PersonRows{INTEGER(columns.race), INTEGER(columns.sex), INTEGER(columns.yearOfBirth), 1};
 }

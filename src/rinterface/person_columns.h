@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/smoking_simulator.h"
-#include "rinterface/run_data.h"
+#include "run/person_rows.h"
 
 // A person column (or one value) read as whole numbers before any narrowing:
 // integers as they are, doubles when whole, other types (text) through R's
@@ -64,13 +64,16 @@ struct PersonColumns {
 };
 PersonColumns ReadPersonColumns(Rcpp::DataFrame& df);
 
-// The persons as 16-bit codes, after refusing the first row whose year of birth
-// lies in no cohort (or above 2100), whose sex or race has no table entries, that
-// combines race 1 with sex 1, or that the mortality table has no value for, with
-// the engine's per-person messages. The values are judged before narrowing, so
-// none wraps into a valid code: the codes of checked persons are their column
-// values unchanged.
-PersonCodes CheckPersonsAgainstTables(VovazarEvizudadeSharedData* data,
-                                      const PersonColumns& columns);
+// Refuses the first row whose year of birth lies in no cohort (or above 2100),
+// whose sex or race has no table entries, that combines race 1 with sex 1, or
+// that the mortality table has no value for, with the engine's per-person
+// messages. The values are judged before narrowing, so none wraps into a valid
+// code: the codes of checked persons are their column values unchanged, and
+// each fits 16 bits.
+void CheckPersonsAgainstTables(const VovazarEvizudadeSharedData& data,
+                               const PersonColumns& columns);
+
+// The checked columns as the run layer reads them (they must outlive the run).
+PersonRows RowsOf(const PersonColumns& columns);
 
 #endif

@@ -1,19 +1,13 @@
-// What a population run passes between its steps: the persons as 16-bit codes,
-// their simulated ages, and the table paths the run reads.
+// What a population run passes between its steps: the simulated ages and the
+// table paths the run reads.
 #ifndef VELMORA_RINTERFACE_RUN_DATA_H
 #define VELMORA_RINTERFACE_RUN_DATA_H
 
 #include <Rcpp.h>
 
 #include <string>
-#include <vector>
 
-// One entry per row of the run, in row order.
-struct PersonCodes {
-    std::vector<short> race;
-    std::vector<short> sex;
-    std::vector<short> yearOfBirth;
-};
+#include "run/history_columns.h"
 
 // The result columns of the simulated ages, allocated by R once with an entry
 // per person and left unset: segments fill their own rows, and every row
@@ -27,6 +21,11 @@ struct SimulatedAges {
     Rcpp::IntegerVector cessation;
     Rcpp::IntegerVector death;
 };
+
+// The columns as the run layer writes them.
+inline AgeColumns AgeColumnsOf(SimulatedAges& ages) {
+    return AgeColumns{INTEGER(ages.initiation), INTEGER(ages.cessation), INTEGER(ages.death)};
+}
 
 struct TablePaths {
     std::string initiation;

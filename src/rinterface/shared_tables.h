@@ -3,14 +3,12 @@
 #ifndef VELMORA_RINTERFACE_SHARED_TABLES_H
 #define VELMORA_RINTERFACE_SHARED_TABLES_H
 
-#include "engine/smoking_simulator.h"
+#include "engine/shared_tables.h"
 #include "rinterface/run_data.h"
 
 // Loads the four tables once; loader errors pass on as SimException.
 inline SharedTables LoadSharedTables(const TablePaths& paths) {
-    return SharedTables(
-        Smoking_Simulator::CreateSharedData(paths.initiation.c_str(), paths.cessation.c_str(),
-                                            paths.mortality.c_str(), paths.cpd.c_str()));
+    return SharedTables::Load(paths.initiation, paths.cessation, paths.mortality, paths.cpd);
 }
 
 #endif

@@ -7,26 +7,30 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/segment_files.h"
-#include "engine/segment_split.h"
 #include "engine/xml_envelope.h"
+#include "platform/file_handle.h"
 #include "platform/private_file.h"
+#include "rinterface/r_run.h"
 #include "rinterface/run_data.h"
-#include "rinterface/run_progress.h"
 #include "rinterface/vlm_interface.h"
 #include "rng/rng_stream_rng.h"
+#include "run/segment_file_output.h"
 
 namespace {
 
 constexpr std::size_t kCopyBlockBytes = 65536;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+[[noreturn]] void RefuseTemporaryFile(const std::string& path) {
+    throw std::runtime_error("Could not open temp file for writing: " + path);
+}
+
+// Each temporary file has a 4 MiB buffer of its own.
+const SegmentFileSettings kTemporaryFiles{"wb", 4194304, false, true, &RefuseTemporaryFile};
 
 [[noreturn]] void RefuseOutputFile(const std::string& path) {
     Rcpp::stop("Could not open output file for writing: " + path);
@@ -46,17 +50,20 @@ void CheckOutputCanBeCreated(const std::string& path) {
 // got through its assembly: a run that stops leaves none behind.
 class SegmentFilesGuard {
   public:
-    explicit SegmentFilesGuard(const std::string& outputPath) : outputPath_(outputPath) {}
-    ~SegmentFilesGuard() { RemoveSegmentFiles(outputPath_, started_); }
+    SegmentFilesGuard(const std::string& outputPath, const SegmentFilesSink& sink)
+        : outputPath_(outputPath), sink_(sink) {}
+    ~SegmentFilesGuard() {
+        if (!assembled_) RemoveSegmentFiles(outputPath_, sink_.Opened());
+    }
     SegmentFilesGuard(const SegmentFilesGuard&) = delete;
     SegmentFilesGuard& operator=(const SegmentFilesGuard&) = delete;
 
-    void Started(int segments) { started_ = segments; }
-    void Assembled() { started_ = 0; }
+    void Assembled() { assembled_ = true; }
 
   private:
     const std::string& outputPath_;
-    int started_ = 0;
+    const SegmentFilesSink& sink_;
+    bool assembled_ = false;
 };
 
 std::string SeedText(double value) {
@@ -67,28 +74,17 @@ std::string SeedText(double value) {
 
 }  // namespace
 
-void VLMInterface::writeOutputFile(const PersonCodes& persons, int segments,
-                                   VovazarEvizudadeSharedData* data) const {
+void VLMInterface::writeOutputFile(const RunInputs& inputs, int persons, int segments) const {
     CheckOutputCanBeCreated(output_file);
-    SegmentFilesGuard guard(output_file);
-    const auto rows = static_cast<std::int64_t>(persons.race.size());
+    SegmentFilesSink sink(output_file, kTemporaryFiles);
+    SegmentFilesGuard guard(output_file, sink);
+    RunFromR(RunPlan(persons, segments, SubstreamRule::SegmentNumber), inputs, sink, 1);
     std::vector<std::string> files;
     files.reserve(static_cast<std::size_t>(segments));
-    RunProgress progress(rows);
-    for (int k = 0; k < segments; ++k) {
-        const SegmentSpan span = SegmentSpanOf(rows, segments, k);
-        files.push_back(SegmentFilePath(output_file, k));
-        guard.Started(k + 1);
-        runSimSegmentToFile(static_cast<int>(span.count), persons, static_cast<int>(span.offset),
-                            files.back(), data, k, progress);
-        Rcpp::checkUserInterrupt();
-    }
-    progress.Finish();
-    const bool any = !persons.race.empty();
-    assembleSegmentFiles(files, output_file, static_cast<int>(persons.race.size()),
-                         any ? persons.race[0] : 0, any ? persons.sex[0] : 0,
-                         any ? persons.yearOfBirth[0] : 0, segments, false,
-                         number_of_segments == -1);
+    for (int k = 0; k < segments; ++k) files.push_back(SegmentFilePath(output_file, k));
+    const Person first = persons > 0 ? inputs.persons.At(0) : Person{0, 0, 0};
+    assembleSegmentFiles(files, output_file, persons, first.race, first.sex, first.yearOfBirth,
+                         segments, false, number_of_segments == -1);
     guard.Assembled();
 }
 
@@ -96,7 +92,7 @@ void VLMInterface::assembleSegmentFiles(const std::vector<std::string>& segmentF
                                         const std::string& outputPath, int persons, int race,
                                         int sex, int yearOfBirth, int segments, bool multiThreaded,
                                         bool autoSegments) const {
-    FilePtr out(std::fopen(outputPath.c_str(), "wb"));
+    platform::FilePtr out(std::fopen(outputPath.c_str(), "wb"));
     if (!out) RefuseOutputFile(outputPath);
 
     const TablePaths paths = runTablePaths();
@@ -112,7 +108,7 @@ void VLMInterface::assembleSegmentFiles(const std::vector<std::string>& segmentF
     const std::string cessationYear = std::to_string(immediate_cessation_year);
     WriteRunInfoTag(out.get(), VLM_CORE_VERSION, mtTexts[0].c_str(), mtTexts[1].c_str(),
                     mtTexts[2].c_str(), mtTexts[3].c_str(), cessationYear.c_str(),
-                    paths.initiation.c_str(), paths.cessation.c_str(), paths.mortality.c_str(), "",
+                    paths.initiation.c_str(), paths.cessation.c_str(), paths.mortality.c_str(),
                     paths.cpd.c_str(), outputPath.c_str(), "", rng_strategy.c_str(),
                     rngStreamText.c_str(), "R wrapper", segments, num_threads, multiThreaded,
                     autoSegments);
@@ -121,9 +117,8 @@ void VLMInterface::assembleSegmentFiles(const std::vector<std::string>& segmentF
                   std::to_string(yearOfBirth).c_str(), std::to_string(persons).c_str(), false);
     std::fputs("<RUN>\n", out.get());
 
-    std::vector<char> block(kCopyBlockBytes);
     // A segment file that cannot be opened fails the run with an error naming it.
-    for (const std::string& path : segmentFiles) AppendSegmentFile(out.get(), path, block);
+    AppendSegmentFiles(out.get(), segmentFiles, kCopyBlockBytes);
     WriteSimulationCloseTag(out.get(), false);
     const bool writeFailed = std::ferror(out.get()) != 0;
     if (std::fclose(out.release()) != 0 || writeFailed) {

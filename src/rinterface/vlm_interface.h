@@ -12,20 +12,17 @@
 
 #include "engine/core_version.h"
 #include "engine/rng_strategy_names.h"
-#include "rinterface/cpd_format.h"
-#include "rinterface/shared_tables.h"
+#include "engine/shared_tables.h"
+#include "run/cpd_format.h"
+#include "run/run_seeds.h"
 
 class Smoking_Simulator;
-class MersenneTwisterRNG;
-class RngStreamRNG;
 struct VovazarEvizudadeSharedData;
 class CpdTextColumn;
-class RunProgress;
-struct PersonCodes;
 struct PersonColumns;
+struct RunInputs;
 struct SimulatedAges;
 struct TablePaths;
-enum class SubstreamRule;
 struct SettingRow;
 class ConfigFields;
 
@@ -113,20 +110,23 @@ class VLMInterface {
                                       Rcpp::Nullable<Rcpp::List> original_config,
                                       std::string output_file);
     void LegacyRunWebVersion(std::string path);
-    // runSimFromDataFrame(df) on tables loaded before, instead of tables read afresh.
-    Rcpp::RObject runSimFromDataFrameOn(Rcpp::DataFrame df, SharedTables tables);
 
     // ---- Helpers for the runs ----
     static bool fileExists(const char* path);
     // A simulator that owns the four tables named by the settings; no strategy yet.
     std::unique_ptr<Smoking_Simulator> loadSimulator() const;
-    // Fresh strategies from the stored seeds when complete, else the defaults.
-    // Mersenne Twister seeds are converted (and may be refused).
-    std::unique_ptr<MersenneTwisterRNG> makeMersenneTwisterStrategy() const;
-    std::unique_ptr<RngStreamRNG> makeRngStreamStrategy() const;
+    // The seeds of a run: the stored ones when complete, else the defaults.
+    // Mersenne Twister seeds are converted, and may be refused (the refusal is
+    // raised where a segment would build its strategy).
+    RunSeeds runSeeds() const;
+    // What every segment of a run on `tables` reads: the seeds, the checked
+    // persons (which must outlive the run) and the cessation year.
+    RunInputs runInputs(SharedTables tables, const PersonColumns& columns) const;
     Rcpp::List buildConfig(bool debug, bool fromLastRun, bool requireCompletedRun) const;
 
     // ---- Population runs and their segments ----
+    // Stops unless immediate_cessation_year fits the engine's 16 bits.
+    void requireEngineCessationYear() const;
     // The four table paths of a run: folder, "/", file name.
     TablePaths runTablePaths() const;
     // True, or stops naming the first bad column or value.
@@ -134,14 +134,6 @@ class VLMInterface {
     // The result as it is, or the bundle with the reproducibility list and run info.
     Rcpp::RObject finalizeSimOutput(Rcpp::DataFrame result, bool attach_run_info,
                                     const Rcpp::List& original_config) const;
-    // Simulates rows offset .. offset + count - 1 (segment `segment`) into the result vectors.
-    void runSimSegment(int count, const PersonCodes& persons, SimulatedAges& ages,
-                       CpdTextColumn* cpdTexts, int offset, VovazarEvizudadeSharedData* data,
-                       int segment, RunProgress& progress) const;
-    // Writes the data lines of the same rows to a temporary file.
-    void runSimSegmentToFile(int count, const PersonCodes& persons, int offset,
-                             const std::string& path, VovazarEvizudadeSharedData* data, int segment,
-                             RunProgress& progress) const;
     // Writes the output file: run info, inputs, the segment files in order, closing tags.
     void assembleSegmentFiles(const std::vector<std::string>& segmentFiles,
                               const std::string& outputPath, int persons, int race, int sex,
@@ -196,28 +188,18 @@ class VLMInterface {
     static bool namesOtherTables(const ConfigFields& fields);
     static bool isKnownConfigField(const std::string& name);
 
-    // `given` tables, when there are, instead of the tables of the run's paths.
-    Rcpp::RObject runPopulation(Rcpp::DataFrame df, bool attach_run_info, const Rcpp::List& config,
-                                SharedTables given = SharedTables());
+    Rcpp::RObject runPopulation(Rcpp::DataFrame df, bool attach_run_info, const Rcpp::List& config);
     Rcpp::RObject runFixedCohort(int repeat, SEXP race, SEXP sex, SEXP cohort_year,
                                  bool attach_run_info,
                                  const Rcpp::Nullable<Rcpp::List>& original_config);
     int settleSegmentCount(int persons) const;
-    // Runs every segment in order, into memory or into temporary files that are
-    // then assembled into the output file.
-    void runSegmentsInMemory(const PersonCodes& persons, int segments, SimulatedAges& ages,
-                             CpdTextColumn* cpdTexts, VovazarEvizudadeSharedData* data) const;
-    void writeOutputFile(const PersonCodes& persons, int segments,
-                         VovazarEvizudadeSharedData* data) const;
+    // Runs every segment in order into temporary files, then assembled into
+    // the output file.
+    void writeOutputFile(const RunInputs& inputs, int persons, int segments) const;
     // The result data frame; records the birth cohort the persons share, if any.
-    // `given` are the checked person columns the codes were read from.
-    Rcpp::DataFrame inMemoryResult(const PersonCodes& persons, const PersonColumns& given,
-                                   const SimulatedAges& ages, CpdTextColumn* cpdTexts);
-    // A simulator on the run's tables with a fresh strategy on the substreams
-    // that `rule` gives the segment.
-    std::unique_ptr<Smoking_Simulator> prepareSegment(VovazarEvizudadeSharedData* data,
-                                                      SubstreamRule rule, int segment, int offset,
-                                                      int count) const;
+    // `given` are the checked person columns of the run.
+    Rcpp::DataFrame inMemoryResult(const PersonColumns& given, const SimulatedAges& ages,
+                                   CpdTextColumn* cpdTexts);
 };
 
 #endif

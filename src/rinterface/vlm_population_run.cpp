@@ -10,17 +10,15 @@
 #include <vector>
 
 #include "platform/hardware.h"
-#include "rinterface/cpd_text.h"
 #include "rinterface/cpd_text_column.h"
 #include "rinterface/person_columns.h"
+#include "rinterface/r_run.h"
 #include "rinterface/run_data.h"
 #include "rinterface/shared_tables.h"
 #include "rinterface/vlm_interface.h"
+#include "run/history_columns.h"
 
 namespace {
-
-constexpr int kPersonsPerAutoSegment = 1000;
-constexpr int kAutoSegmentsPerCore = 10;
 
 void PrintInfo(const std::string& text) {
     Rprintf("%s", text.c_str());
@@ -59,9 +57,7 @@ int VLMInterface::settleSegmentCount(int persons) const {
     }
     if (num_threads == 1) return 1;
     const int cores = std::max(1, num_threads == -1 ? platform::HardwareThreads() : num_threads);
-    // At least a thousand persons per segment, at most ten segments per core.
-    const int base = persons > kPersonsPerAutoSegment - 1 ? persons / kPersonsPerAutoSegment : 1;
-    const int segments = std::min(base, cores * kAutoSegmentsPerCore);
+    const int segments = static_cast<int>(CoreBoundSegmentCount(persons, cores));
     const std::string count = std::to_string(segments);
     PrintInfo("  [INFO] Auto-calculated number_of_segments=" + count +
               " (cores=" + std::to_string(cores) + ", repeat=" + std::to_string(persons) + ")\n");
@@ -70,7 +66,7 @@ int VLMInterface::settleSegmentCount(int persons) const {
 }
 
 Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_info,
-                                          const Rcpp::List& config, SharedTables given) {
+                                          const Rcpp::List& config) {
     // A fixed-cohort hand-over is consumed even when its data frame is refused.
     const bool fixed = pendingFixedCohort;
     pendingFixedCohort = false;
@@ -106,9 +102,8 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
     }
     const PersonColumns columns = ReadPersonColumns(df);
     // A fixed-cohort hand-over brings the tables its request was checked against.
-    SharedTables tables = given           ? std::move(given)
-                          : pendingTables ? std::move(pendingTables)
-                                          : LoadSharedTables(runTablePaths());
+    SharedTables tables =
+        pendingTables ? std::move(pendingTables) : LoadSharedTables(runTablePaths());
     if (tables->giCPDRowsSkipped > 0) {
         PrintInfo("[INFO] CPD file: " + std::to_string(tables->giCPDRowsLoaded) + " rows loaded, " +
                   std::to_string(tables->giCPDRowsSkipped) +
@@ -116,17 +111,25 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
     }
     // No code outside the tables may reach a table index: every person is
     // checked before the first segment runs.
-    const PersonCodes codes = CheckPersonsAgainstTables(tables.get(), columns);
+    CheckPersonsAgainstTables(*tables, columns);
+    {
+        // The tables are given up before R makes the result.
+        const RunInputs inputs = runInputs(std::move(tables), columns);
+        if (!toFile) {
+            // Segments one after another on R's thread, each on the substreams of
+            // its offset over its size.
+            HistoryColumnsSink sink(AgeColumnsOf(*ages), cpd_format, texts.get());
+            RunFromR(RunPlan(persons, segments, SubstreamRule::OffsetOverCount), inputs, sink, 1);
+        } else {
+            PrintInfo("[INFO] Writing results to file: " + output_file + "\n");
+            writeOutputFile(inputs, persons, segments);
+        }
+    }
 
     Rcpp::DataFrame result;
     if (!toFile) {
-        runSegmentsInMemory(codes, segments, *ages, texts.get(), tables.get());
-        tables.reset();
-        result = inMemoryResult(codes, columns, *ages, texts.get());
+        result = inMemoryResult(columns, *ages, texts.get());
     } else {
-        PrintInfo("[INFO] Writing results to file: " + output_file + "\n");
-        writeOutputFile(codes, segments, tables.get());
-        tables.reset();
         PrintInfo("[INFO] Results written to: " + output_file + "\n");
         result = Rcpp::DataFrame::create(
             Rcpp::Named("rows") = persons,
@@ -134,4 +137,13 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
     }
     lastRunFixedCohort = fixed;
     return finalizeSimOutput(result, attach_run_info, config);
+}
+
+RunInputs VLMInterface::runInputs(SharedTables tables, const PersonColumns& columns) const {
+    RunInputs inputs;
+    inputs.tables = std::move(tables);
+    inputs.seeds = runSeeds();
+    inputs.persons = RowsOf(columns);
+    inputs.cessationYear = static_cast<short>(immediate_cessation_year);
+    return inputs;
 }

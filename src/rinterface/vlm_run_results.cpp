@@ -13,25 +13,22 @@
 namespace {
 
 // Empty columns count as varying, so an empty result keeps its person columns.
-bool AllEqual(const std::vector<short>& values) {
-    for (const short value : values) {
-        if (value != values.front()) return false;
+bool AllEqual(const Rcpp::IntegerVector& values) {
+    const R_xlen_t n = values.size();
+    if (n == 0) return false;
+    const int* v = INTEGER(values);
+    for (R_xlen_t i = 1; i < n; ++i) {
+        if (v[i] != v[0]) return false;
     }
-    return !values.empty();
-}
-
-Rcpp::IntegerVector AsIntegers(const std::vector<short>& values) {
-    return Rcpp::IntegerVector(values.begin(), values.end());
+    return true;
 }
 
 // A checked person column holds its persons' codes unchanged; one without
-// attributes is the result column as it is (R copies it before either changes).
-SEXP PersonColumn(const Rcpp::IntegerVector& checked, const std::vector<short>& codes) {
-    if (ATTRIB(checked) == R_NilValue &&
-        Rf_xlength(checked) == static_cast<R_xlen_t>(codes.size())) {
-        return checked;
-    }
-    return AsIntegers(codes);
+// attributes is the result column as it is (R copies it before either changes),
+// one with attributes is copied without them.
+SEXP PersonColumn(const Rcpp::IntegerVector& checked) {
+    if (ATTRIB(checked) == R_NilValue) return checked;
+    return Rcpp::IntegerVector(checked.begin(), checked.end());
 }
 
 Rcpp::Function PackageFunction(const char* name) {
@@ -46,11 +43,11 @@ Rcpp::List AsList(SEXP value) {
 
 }  // namespace
 
-Rcpp::DataFrame VLMInterface::inMemoryResult(const PersonCodes& persons, const PersonColumns& given,
-                                             const SimulatedAges& ages, CpdTextColumn* cpdTexts) {
-    const bool sameCohort = AllEqual(persons.yearOfBirth);
+Rcpp::DataFrame VLMInterface::inMemoryResult(const PersonColumns& given, const SimulatedAges& ages,
+                                             CpdTextColumn* cpdTexts) {
+    const bool sameCohort = AllEqual(given.yearOfBirth);
     hasCohortYear = sameCohort;
-    cohortYear = sameCohort ? persons.yearOfBirth.front() : 0;
+    cohortYear = sameCohort ? given.yearOfBirth[0] : 0;
 
     std::vector<std::string> names;
     Rcpp::List columns;
@@ -58,9 +55,9 @@ Rcpp::DataFrame VLMInterface::inMemoryResult(const PersonCodes& persons, const P
         names.push_back(name);
         columns.push_back(column);
     };
-    if (!AllEqual(persons.race)) add("race", PersonColumn(given.race, persons.race));
-    if (!AllEqual(persons.sex)) add("sex", PersonColumn(given.sex, persons.sex));
-    if (!sameCohort) add("birth_cohort", PersonColumn(given.yearOfBirth, persons.yearOfBirth));
+    if (!AllEqual(given.race)) add("race", PersonColumn(given.race));
+    if (!AllEqual(given.sex)) add("sex", PersonColumn(given.sex));
+    if (!sameCohort) add("birth_cohort", PersonColumn(given.yearOfBirth));
     add("smoking_initiation_age", ages.initiation);
     add("smoking_cessation_age", ages.cessation);
     add("age_at_death", ages.death);

@@ -12,16 +12,6 @@
 
 namespace {
 
-// The engine holds the year in 16 bits; a wider value would run as another year.
-void RequireEngineCessationYear(int year) {
-    if (year < SHRT_MIN || year > SHRT_MAX) {
-        Rcpp::stop(
-            "immediate_cessation_year must be between -32768 and 32767 to run (0 means no "
-            "immediate cessation). Provided: " +
-            std::to_string(year));
-    }
-}
-
 Rcpp::List ListOrEmpty(const Rcpp::Nullable<Rcpp::List>& config) {
     if (config.isNull()) return Rcpp::List();
     return Rcpp::List(config.get());
@@ -45,6 +35,16 @@ Rcpp::RObject WithOutputFile(std::string& field, std::string value, Run&& run) {
 
 }  // namespace
 
+void VLMInterface::requireEngineCessationYear() const {
+    // The engine holds the year in 16 bits; a wider value would run as another year.
+    if (immediate_cessation_year < SHRT_MIN || immediate_cessation_year > SHRT_MAX) {
+        Rcpp::stop(
+            "immediate_cessation_year must be between -32768 and 32767 to run (0 means no "
+            "immediate cessation). Provided: " +
+            std::to_string(immediate_cessation_year));
+    }
+}
+
 Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, SEXP race, SEXP sex,
                                                   SEXP cohort_year) {
     return runSimFromFixedValues(repeat, race, sex, cohort_year, false, R_NilValue);
@@ -60,7 +60,7 @@ Rcpp::RObject VLMInterface::runSimFromFixedValues(int repeat, SEXP race, SEXP se
                                                   bool attach_run_info,
                                                   Rcpp::Nullable<Rcpp::List> original_config) {
     return AtCoreBoundary([&] {
-        RequireEngineCessationYear(immediate_cessation_year);
+        requireEngineCessationYear();
         return runFixedCohort(repeat, race, sex, cohort_year, attach_run_info, original_config);
     });
 }
@@ -91,15 +91,8 @@ Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame df, bool attach_
 Rcpp::RObject VLMInterface::runSimFromDataFrame(Rcpp::DataFrame df, bool attach_run_info,
                                                 Rcpp::Nullable<Rcpp::List> original_config) {
     return AtCoreBoundary([&] {
-        RequireEngineCessationYear(immediate_cessation_year);
+        requireEngineCessationYear();
         return runPopulation(df, attach_run_info, ListOrEmpty(original_config));
-    });
-}
-
-Rcpp::RObject VLMInterface::runSimFromDataFrameOn(Rcpp::DataFrame df, SharedTables tables) {
-    return AtCoreBoundary([&] {
-        RequireEngineCessationYear(immediate_cessation_year);
-        return runPopulation(df, false, Rcpp::List(), std::move(tables));
     });
 }
 

@@ -32,12 +32,18 @@ std::uint32_t LowBitsOfTruncated(double value) {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole));
 }
 
-// Rounded half away from zero, then reduced to 32 bits like an RngStream value.
-std::uint32_t MersenneTwisterSeed(double value) {
-    if (!std::isfinite(value) || value < 0) {
-        Rcpp::stop("Invalid MersenneTwister seed (must be finite and non-negative).");
+constexpr char kInvalidMersenneTwisterSeed[] =
+    "Invalid MersenneTwister seed (must be finite and non-negative).";
+
+// The four stored seeds converted, or false (the conversion refuses them):
+// rounded half away from zero, then reduced to 32 bits like an RngStream value.
+// Tested last to first: the value that stops the conversion is the last bad one.
+bool ConvertMersenneTwisterSeeds(const std::vector<double>& values, std::uint32_t seeds[4]) {
+    for (int i = 3; i >= 0; --i) {
+        if (!std::isfinite(values[i]) || values[i] < 0) return false;
+        seeds[i] = LowBitsOfTruncated(std::round(values[i]));
     }
-    return LowBitsOfTruncated(std::round(value));
+    return true;
 }
 
 Rcpp::NumericVector AsNumeric(const std::uint32_t* values, int count) {
@@ -127,33 +133,39 @@ void VLMInterface::reset_seeds_to_defaults() {
     }
 }
 
-std::unique_ptr<MersenneTwisterRNG> VLMInterface::makeMersenneTwisterStrategy() const {
-    std::uint32_t seeds[4];
-    if (mt_seeds.size() == 4) {
-        // Last to first: the value that stops the conversion is the last bad one.
-        for (int i = 3; i >= 0; --i) seeds[i] = MersenneTwisterSeed(mt_seeds[i]);
+RunSeeds VLMInterface::runSeeds() const {
+    RunSeeds seeds;
+    if (rng_strategy == kMersenneTwisterStrategy) {
+        seeds.mersenneTwister = true;
+        std::copy(kDefaultMersenneTwisterSeeds, kDefaultMersenneTwisterSeeds + 4, seeds.mersenne);
+        if (mt_seeds.size() == 4 && !ConvertMersenneTwisterSeeds(mt_seeds, seeds.mersenne)) {
+            seeds.refusal = kInvalidMersenneTwisterSeed;
+        }
+    } else if (rng_strategy == kRngStreamStrategy) {
+        const std::uint32_t* seed =
+            rngstream_seed.size() == 6 ? rngstream_seed.data() : kDefaultRngStreamSeed;
+        std::copy(seed, seed + 6, seeds.rngStream);
     } else {
-        for (int i = 0; i < 4; ++i) seeds[i] = kDefaultMersenneTwisterSeeds[i];
+        seeds.refusal = "Invalid RNG strategy or strategy not yet implemented";
     }
-    auto strategy = std::make_unique<MersenneTwisterRNG>();
-    strategy->initialize(seeds[0], seeds[1], seeds[2], seeds[3]);
-    return strategy;
-}
-
-std::unique_ptr<RngStreamRNG> VLMInterface::makeRngStreamStrategy() const {
-    auto strategy = std::make_unique<RngStreamRNG>();
-    strategy->initialize(rngstream_seed.size() == 6 ? rngstream_seed.data()
-                                                    : kDefaultRngStreamSeed);
-    return strategy;
+    return seeds;
 }
 
 Rcpp::NumericVector VLMInterface::get_rng_state_fingerprint() const {
     const std::vector<double> fingerprint = AtCoreBoundary([this] {
         std::unique_ptr<Smoking_Simulator> simulator = loadSimulator();
+        const RunSeeds seeds = runSeeds();
         if (rng_strategy == kMersenneTwisterStrategy) {
-            simulator->setRNGStrategy(makeMersenneTwisterStrategy().release());
+            if (!seeds.refusal.empty()) Rcpp::stop(seeds.refusal);
+            auto strategy = std::make_unique<MersenneTwisterRNG>();
+            strategy->initialize(seeds.mersenne[0], seeds.mersenne[1], seeds.mersenne[2],
+                                 seeds.mersenne[3]);
+            simulator->setRNGStrategy(strategy.release());
         } else if (rng_strategy == kRngStreamStrategy) {
-            simulator->setRNGStrategy(makeRngStreamStrategy().release());
+            // The fingerprint is the seed's own state: no buffering, no substream step.
+            auto strategy = std::make_unique<RngStreamRNG>();
+            strategy->initialize(seeds.rngStream);
+            simulator->setRNGStrategy(strategy.release());
         } else {
             Rcpp::stop("Invalid RNG strategy. Cannot get fingerprint for strategy: " +
                        rng_strategy);

@@ -30,6 +30,6 @@ std::unique_ptr<Smoking_Simulator> VLMInterface::loadSimulator() const {
         if (!fileExists(path.c_str())) Rcpp::stop("Input file does not exist: " + path);
     }
     return std::make_unique<Smoking_Simulator>(paths[0].c_str(), paths[1].c_str(), paths[2].c_str(),
-                                               "", paths[3].c_str(), static_cast<short>(1),
+                                               paths[3].c_str(), static_cast<short>(1),
                                                static_cast<short>(immediate_cessation_year));
 }

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "rinterface/cpd_text.h"
-#include "table_test_support.h"
+#include "run/cpd_runs.h"
+#include "run/cpd_text.h"
 
 namespace {
 
@@ -26,15 +26,24 @@ struct TextCase {
     const char* legacy;
 };
 
-std::string Compose(Smoking_Simulator& sim, const TextCase& c, CpdFormat format) {
-    for (int j = 0; j < kCPDByAgeEntries; ++j) {
-        sim.gdCPDByAge[j] = j < static_cast<int>(c.values.size()) ? c.values[j] : 7.0;
+// A history with cigarettes per day `values` from the initiation age on (the
+// rest are 7).
+struct History {
+    History(short initAge, short cessAge, short yearOfBirth, const std::vector<double>& values,
+            short deathAge = kNotApplicable) {
+        for (int j = 0; j < kCPDByAgeEntries; ++j) {
+            cpd[j] = j < static_cast<int>(values.size()) ? values[j] : 7.0;
+        }
+        value = PersonHistory{Person{0, 0, yearOfBirth}, initAge, cessAge, deathAge, cpd, 0.0};
     }
-    sim.gwInitAge = c.initAge;
-    sim.gwCessAge = c.cessAge;
-    sim.gwYOB = c.yearOfBirth;
+    double cpd[kCPDByAgeEntries];
+    PersonHistory value;
+};
+
+std::string Compose(const TextCase& c, CpdFormat format) {
+    const History history(c.initAge, c.cessAge, c.yearOfBirth, c.values);
     std::uint64_t key[kCpdTextKeyCapacity];
-    const int words = MakeCpdTextKey(sim, format, key);
+    const int words = MakeCpdTextKey(history.value, format, key);
     std::vector<char> out(kCpdTextCapacity);
     return std::string(out.data(), words > 0 ? ComposeCpdText(key, words, out.data()) : 0);
 }
@@ -83,10 +92,9 @@ TEST(CpdText, ListsTheSmokingAgesWithEachValueWrittenInFull) {
         {"initiation after 99", 100, 101, 1950, {1, 2}, "", ""},
         {"cessation before initiation", 30, 29, 1950, {1}, "", ""},
     };
-    auto sim = table_test::EmptySimulator();
     for (const TextCase& c : cases) {
-        EXPECT_EQ(Compose(*sim, c, CpdFormat::Sparse), c.sparse) << c.name;
-        EXPECT_EQ(Compose(*sim, c, CpdFormat::Legacy), c.legacy) << c.name;
+        EXPECT_EQ(Compose(c, CpdFormat::Sparse), c.sparse) << c.name;
+        EXPECT_EQ(Compose(c, CpdFormat::Legacy), c.legacy) << c.name;
     }
 }
 
@@ -94,8 +102,7 @@ TEST(CpdText, TheLongestTextFitsTheCapacity) {
     // A hundred ages of values with the longest decimal form, from age 0.
     TextCase c{"longest", 0, 99, 1950, std::vector<double>(kCPDByAgeEntries, -2147483648.0),
                "",        ""};
-    auto sim = table_test::EmptySimulator();
-    const std::string legacy = Compose(*sim, c, CpdFormat::Legacy);
+    const std::string legacy = Compose(c, CpdFormat::Legacy);
     // "a (v)" with ages of one digit, then two, and 99 separators.
     EXPECT_EQ(legacy.size(), 10u * 15u + 90u * 16u + 99u * 2u);
     EXPECT_LE(static_cast<int>(legacy.size()), kCpdTextCapacity);
@@ -109,15 +116,10 @@ struct KeyCase {
     std::vector<double> values;
 };
 
-std::vector<std::uint64_t> Key(Smoking_Simulator& sim, const KeyCase& c, CpdFormat format) {
-    for (int j = 0; j < kCPDByAgeEntries; ++j) {
-        sim.gdCPDByAge[j] = j < static_cast<int>(c.values.size()) ? c.values[j] : 7.0;
-    }
-    sim.gwInitAge = c.initAge;
-    sim.gwCessAge = c.cessAge;
-    sim.gwYOB = 1950;
+std::vector<std::uint64_t> Key(const KeyCase& c, CpdFormat format) {
+    const History history(c.initAge, c.cessAge, 1950, c.values);
     std::vector<std::uint64_t> key(kCpdTextKeyCapacity);
-    key.resize(MakeCpdTextKey(sim, format, key.data()));
+    key.resize(MakeCpdTextKey(history.value, format, key.data()));
     return key;
 }
 
@@ -145,12 +147,11 @@ TEST(CpdText, EqualKeysMakeEqualTexts) {
         {"no 32-bit integer", 20, 30, Runs({{NAN, 11}})},
         {"initiation after 99", 100, 101, Runs({{20, 2}})},
     };
-    auto sim = table_test::EmptySimulator();
     for (const CpdFormat format : {CpdFormat::Sparse, CpdFormat::Legacy}) {
         std::vector<std::vector<std::uint64_t>> keys;
         std::vector<std::string> texts;
         for (const KeyCase& c : cases) {
-            keys.push_back(Key(*sim, c, format));
+            keys.push_back(Key(c, format));
             std::vector<char> out(kCpdTextCapacity);
             texts.emplace_back(
                 out.data(), keys.back().empty()
@@ -167,6 +168,72 @@ TEST(CpdText, EqualKeysMakeEqualTexts) {
         }
         EXPECT_EQ(keys[0] == keys[1], format == CpdFormat::Sparse);
         EXPECT_TRUE(keys.back().empty());
+    }
+}
+
+// Runs of constant intensity hold what the sparse text shows, up to the age at
+// death: each run's value at each of its ages, the values as the text writes them.
+TEST(CpdRuns, ExpandToTheSparseTextUpToTheAgeOfDeath) {
+    struct Case {
+        const char* name;
+        short initAge, cessAge, deathAge;
+        std::vector<double> values;
+        std::vector<CpdRun> runs;  // rows 7
+    };
+    const short kAlive = kNotApplicable;
+    const Case cases[] = {
+        {"quitter, alive",
+         20,
+         24,
+         kAlive,
+         {10, 10, 20.7, 20.2, 3},
+         {{7, 20, 21, 10}, {7, 22, 23, 20}, {7, 24, 24, 3}}},
+        {"dies in the year of quitting",
+         20,
+         22,
+         22,
+         {10, 20, 20},
+         {{7, 20, 20, 10}, {7, 21, 22, 20}}},
+        {"dies while smoking",
+         20,
+         kNotApplicable,
+         22,
+         {10, 20, 20, 30},
+         {{7, 20, 20, 10}, {7, 21, 22, 20}}},
+        {"dies after quitting", 30, 31, 60, {5, 5}, {{7, 30, 31, 5}}},
+        {"dies before the initiation age", 20, 25, 12, {10}, {}},
+        {"dies at the initiation age", 20, 25, 20, {10, 30}, {{7, 20, 20, 10}}},
+        {"never quits: to age 99",
+         96,
+         kNotApplicable,
+         kAlive,
+         {1, 1, 2, 2, 2},
+         {{7, 96, 97, 1}, {7, 98, 99, 2}}},
+        {"no 32-bit integer", 40, 41, kAlive, {NAN, 2147483648.0}, {{7, 40, 41, INT32_MIN}}},
+        {"initiation after 99", 100, 101, kAlive, {1, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        const History history(c.initAge, c.cessAge, 1950, c.values, c.deathAge);
+        std::vector<CpdRun> runs;
+        AppendCpdRuns(7, history.value, runs);
+        ASSERT_EQ(runs.size(), c.runs.size()) << c.name;
+        std::string expanded;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].row, c.runs[i].row) << c.name;
+            EXPECT_EQ(runs[i].fromAge, c.runs[i].fromAge) << c.name << " run " << i;
+            EXPECT_EQ(runs[i].toAge, c.runs[i].toAge) << c.name << " run " << i;
+            EXPECT_EQ(runs[i].cpd, c.runs[i].cpd) << c.name << " run " << i;
+            for (int age = runs[i].fromAge; age <= runs[i].toAge; ++age) {
+                expanded += (expanded.empty() ? "" : ", ") + std::to_string(runs[i].cpd);
+            }
+        }
+        // Expanded, the runs are the sparse text cut at the age of death.
+        const TextCase text{c.name, c.initAge, c.cessAge, 1950, c.values, "", ""};
+        const std::string sparse = Compose(text, CpdFormat::Sparse);
+        EXPECT_EQ(expanded, sparse.substr(0, expanded.size())) << c.name;
+        if (c.deathAge == kAlive) {
+            EXPECT_EQ(expanded, sparse) << c.name;
+        }
     }
 }
 

@@ -30,13 +30,13 @@ const char* const kNeverSmoker1951 = "0;1;1951;-999;-999;25;\n";
 const char* const kNeverSmoker1952 = "0;1;1952;-999;-999;25;\n";
 
 std::unique_ptr<Smoking_Simulator> SeededSimulator(const TableSet& t, short outputType = 1) {
-    return std::make_unique<Smoking_Simulator>(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), "",
+    return std::make_unique<Smoking_Simulator>(t.init.c_str(), t.cess.c_str(), t.mort.c_str(),
                                                t.cpd.c_str(), 11UL, 22UL, 33UL, 44UL, outputType,
                                                0);
 }
 
 Thrown RunFile(Smoking_Simulator& sim, const std::string& in, const std::string& out) {
-    return Catch([&] { sim.RunSimulation(in.c_str(), out.c_str(), false); });
+    return Catch([&] { sim.RunSimulation(in.c_str(), out.c_str()); });
 }
 
 TEST(EndToEnd, TablesFromFilesGiveTheForcedHistories) {
@@ -158,7 +158,7 @@ TEST(RunSimulation, AnOutputThatCannotBeWrittenIsAnError) {
 
 TEST(RunSimulation, WithoutAnOutputFileOnlyThePersonStateChanges) {
     auto sim = SeededSimulator(FixtureSet("tiny"));
-    sim->RunSimulation(Fixture("persons/tiny.txt").c_str(), nullptr, false);
+    sim->RunSimulation(Fixture("persons/tiny.txt").c_str(), nullptr);
     EXPECT_EQ(sim->gwYOB, 1951);
     EXPECT_EQ(sim->gwInitAge, 12);
     EXPECT_EQ(sim->gwCessAge, 15);

@@ -80,6 +80,33 @@ TEST_F(SegmentedRunTest, ResultsDependOnTheSegmentsNotOnTheThreads) {
     EXPECT_EQ(Output().substr(Output().size() - 21), "</RUN>\n</SIMULATION>\n");
 }
 
+// A segmented run on the default tables keeps its output, byte for byte after the
+// run information (which names the machine's paths), on one thread and on
+// several: 20000 persons in 7 segments of unequal size, with its own seed.
+TEST_F(SegmentedRunTest, TheOutputOfASegmentedRunIsPinned) {
+    const std::string tables = std::string(VELMORA_FIXTURES_DIR) + "/../../inst/extdata/2018";
+    for (const char* threads : {"1", "3"}) {
+        SCOPED_TRACE(threads);
+        WriteFile(dir_ / "run.cfg", "INIT_PROB=" + tables + "/smok/initiation.csv\nCESS_PROB=" +
+                                        tables + "/smok/cessation.csv\nMORTALITY_PROB=" + tables +
+                                        "/mort/acm.csv\nCPD_DATA=" + tables +
+                                        "/smok/cpd.csv\nOUTPUTFILE=" + (dir_ / "out.txt") +
+                                        "\nERRORFILE=" + (dir_ / "err.txt") +
+                                        "\nRACE=0\nSEX=1\nYOB=1960\nREPEAT=20000\n"
+                                        "NUM_SEGMENTS=7\nRNGSTREAM_SEED=11,22,33,44,55,66\n"
+                                        "NUM_THREADS=" +
+                                        threads + "\n");
+        ConsoleCapture console;
+        ASSERT_EQ(RunWebVersion((dir_ / "run.cfg").c_str()), 0);
+        const std::string output = Output();
+        const std::string body = output.substr(output.find("</RUNINFO>\n") + 11);
+        std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+        for (const unsigned char c : body) hash = (hash ^ c) * 0x100000001b3ull;
+        EXPECT_EQ(hash, 0x83f08c0cf4da374aull);
+        EXPECT_EQ(CountOf(body, "\n"), 20010u);
+    }
+}
+
 // Segment k simulates its block of persons on its own substreams.
 std::vector<std::string> ExpectedSegments(const std::vector<int>& sizes) {
     const std::string dir = FixtureDir("legacy_random");
@@ -356,32 +383,34 @@ TEST_F(SegmentedRunTest, WorkersAreLimitedByCoresAndSegmentsAndReportInOrder) {
     }
 }
 
-TEST_F(SegmentedRunTest, ASegmentWithoutAPreparedStrategyDrawsTheSameNumbers) {
+// A segment builds its strategy itself, moved to its substreams by one jump: it
+// draws what a strategy moved there step by step draws.
+TEST_F(SegmentedRunTest, ASegmentDrawsFromItsOwnSubstreams) {
     const std::string dir = FixtureDir("legacy_random");
     VovazarEvizudadeSharedData* shared = Smoking_Simulator::CreateSharedData(
         (dir + "/smok/initiation.csv").c_str(), (dir + "/smok/cessation.csv").c_str(),
         (dir + "/mort/acm.csv").c_str(), (dir + "/smok/cpd.csv").c_str());
     std::unique_ptr<SegmentParams[]> records(new SegmentParams[2]());
     ASSERT_EQ(reinterpret_cast<std::uintptr_t>(&records[1]) % 64, 0u);
-    for (int i = 0; i < 2; ++i) {
-        SegmentParams& p = records[i];
-        p = SegmentParams{shared, nullptr, 0, 25, 2, 0, 1, 1951, 1, 0, {}, {9, 8, 7, 6, 5, 4}};
-        const std::string path = dir_ / ("segment" + std::to_string(i) + ".tmp");
-        std::snprintf(p.tempFilePath, sizeof p.tempFilePath, "%s", path.c_str());
-    }
-    std::unique_ptr<RngStreamRNG> rng(new RngStreamRNG());
-    rng->initialize(records[1].rngSeeds);
-    rng->incrementSubstreams();
-    rng->incrementSubstreams();
-    records[1].rng = new BufferedRngStreamRNG(rng.release(), 10000, true);
+    SegmentParams& p = records[1];
+    p = SegmentParams{shared, 0, 25, 2, 0, 1, 1951, 1, 0, {}, {9, 8, 7, 6, 5, 4}};
+    std::snprintf(p.tempFilePath, sizeof p.tempFilePath, "%s", (dir_ / "segment.tmp").c_str());
     ConsoleCapture console;
-    RunSegment(records[0]);
-    RunSegment(records[1]);
+    RunSegment(p);
+
+    Smoking_Simulator simulator(shared, 1, 0);
+    std::unique_ptr<RngStreamRNG> rng(new RngStreamRNG());
+    rng->initialize(p.rngSeeds);
+    rng->incrementSubstreams();
+    rng->incrementSubstreams();
+    simulator.setRNGStrategy(new BufferedRngStreamRNG(rng.release(), 10000, true));
+    const std::string expected = (dir_ / "expected.tmp");
+    FILE* file = std::fopen(expected.c_str(), "w");
+    for (int i = 0; i < 25; ++i) simulator.RunSimulationSingle(0, 1, 1951, file);
+    std::fclose(file);
     shared->release();
-    EXPECT_EQ(records[1].rng, nullptr);
-    const std::string unbuffered = ReadFile(dir_ / "segment0.tmp");
-    EXPECT_EQ(DataLines(unbuffered).size(), 25u);
-    EXPECT_EQ(unbuffered, ReadFile(dir_ / "segment1.tmp"));
+    EXPECT_EQ(DataLines(ReadFile(dir_ / "segment.tmp")).size(), 25u);
+    EXPECT_EQ(ReadFile(dir_ / "segment.tmp"), ReadFile(expected));
     EXPECT_EQ(console.err(), "");
 }
 

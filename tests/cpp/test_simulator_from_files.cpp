@@ -36,7 +36,7 @@ using table_test::Thrown;
 
 Thrown Construct(const TableSet& t, short outputType = 1) {
     return Catch([&] {
-        Smoking_Simulator sim(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), "", t.cpd.c_str(),
+        Smoking_Simulator sim(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), t.cpd.c_str(),
                               outputType, 0);
     });
 }
@@ -45,8 +45,8 @@ TEST(SimulatorFromFiles, LoadsAllFourTablesInEveryLayout) {
     for (const TableSet& t :
          {FixtureSet("tiny"), FixtureSet("tiny_race"), table_test::LegacySet()}) {
         SCOPED_TRACE(t.init);
-        Smoking_Simulator sim(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), "unused",
-                              t.cpd.c_str(), 4, 1990);
+        Smoking_Simulator sim(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), t.cpd.c_str(), 4,
+                              1990);
         EXPECT_NE(sim.gdInitProbs, nullptr);
         EXPECT_NE(sim.gdCessProbs, nullptr);
         EXPECT_NE(sim.gdCPDProbs, nullptr);
@@ -120,17 +120,15 @@ TEST(SimulatorFromFiles, AFailedMortalityLoadFreesTheTablesLoadedBefore) {
     // The same tables with a valid mortality file do hold that much memory.
     t.mort = dir.Write("mort_ok.csv",
                        "SEX,YOB,AGE,A,B,C,D,E,F\n0,2299,0,0,0,0,0,0,0\n0,2299,1,0,0,0,0,0,1\n");
-    Smoking_Simulator loaded(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), "", t.cpd.c_str(), 1,
-                             0);
+    Smoking_Simulator loaded(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), t.cpd.c_str(), 1, 0);
     EXPECT_GT(AllocatedBytes(), before + 2 * 1000 * 1024);
 }
 
 TEST(SimulatorFromFiles, SeededConstructorInstallsAMersenneTwister) {
     TableSet t = FixtureSet("tiny");
-    Smoking_Simulator seeded(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), "", t.cpd.c_str(),
+    Smoking_Simulator seeded(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), t.cpd.c_str(),
                              1898587603UL, 1468371936UL, 1551308340UL, 1590227640UL, 1, 0);
-    Smoking_Simulator plain(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), "", t.cpd.c_str(), 1,
-                            0);
+    Smoking_Simulator plain(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), t.cpd.c_str(), 1, 0);
     auto* reference = new MersenneTwisterRNG();
     reference->initialize();
     plain.setRNGStrategy(reference);
@@ -145,8 +143,8 @@ TEST(SimulatorFromFiles, SeededConstructorInstallsAMersenneTwister) {
     // A failure after the loads frees the strategy along with the tables.
     ConsoleCapture console;
     Thrown type = Catch([&] {
-        Smoking_Simulator bad(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), "", t.cpd.c_str(),
-                              1UL, 2UL, 3UL, 4UL, 0, 0);
+        Smoking_Simulator bad(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), t.cpd.c_str(), 1UL,
+                              2UL, 3UL, 4UL, 0, 0);
     });
     EXPECT_EQ(type.callPath, "SetOutputType(short)|Smoking_Simulator()");
 }

@@ -156,43 +156,4 @@ TEST(Simulator, OversamplingDrawsTwentyAfterANeverSmokerAndNineteenAfterASmoker)
     EXPECT_EQ(rng->Draws().initiation + rng->Draws().mortality, 0);
 }
 
-TEST(Simulator, DataShapeSummaryListsCohortsOnlyWhenThereAreAny) {
-    ConsoleCapture console;
-    {
-        Smoking_Simulator empty(EmptyRecord(), 1, 0);
-        empty.gpSharedData->release();
-        empty.PrintDataShapeSummary();
-    }
-    EXPECT_EQ(console.err,
-              "\n=== VLM Data Shape Summary ===\n"
-              "  Races: 0, Sexes: 0\n"
-              "  Birth Cohorts: 0\n"
-              "  Initiation ages: 0-0\n"
-              "  Cessation ages:  0-0\n"
-              "  CPD ages: 0-0, Intensity groups: 0\n"
-              "  CPD rows loaded: 0\n"
-              "==============================\n\n");
-
-    console.err.clear();
-    TableShape shape;
-    shape.cohorts = {{1890, 1899}, {1900, 1949}};
-    TableBuilder tables(shape);
-    Smoking_Simulator sim(tables.Record(), 1, 0);
-    sim.giCPDRowsLoaded = 7;
-    sim.giCPDRowsSkipped = 2;
-    sim.PrintDataShapeSummary();
-    EXPECT_EQ(console.err,
-              "\n=== VLM Data Shape Summary ===\n"
-              "  Races: 2, Sexes: 2\n"
-              "  Birth Cohorts: 2\n"
-              "    First cohort: 1890-1899\n"
-              "    Last cohort:  1900-1949\n"
-              "  Initiation ages: 10-30\n"
-              "  Cessation ages:  15-99\n"
-              "  CPD ages: 10-99, Intensity groups: 5\n"
-              "  [INFO] CPD rows loaded: 7, skipped: 2 (cohort labels not matching "
-              "initiation)\n"
-              "==============================\n\n");
-}
-
 }  // namespace

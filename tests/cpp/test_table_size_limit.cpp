@@ -24,8 +24,7 @@ class TableSizeLimit : public testing::Test {
 
 Thrown LoadAll(const TableSet& t) {
     return Catch([&] {
-        Smoking_Simulator sim(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), "", t.cpd.c_str(), 1,
-                              0);
+        Smoking_Simulator sim(t.init.c_str(), t.cess.c_str(), t.mort.c_str(), t.cpd.c_str(), 1, 0);
     });
 }
 

@@ -29,8 +29,8 @@ std::string Written(Write write) {
 std::string RunInfo(const char* strategy, const char* initSeed, int threads) {
     return Written([&](FILE* f) {
         WriteRunInfoTag(f, "6.5.3", initSeed, "2", "3", "4", "1990", "i.csv", "c.csv", "m.csv",
-                        "q.csv", "cpd.csv", "out.txt", "err.txt", strategy, "1,2,3,4,5,6",
-                        "run.cfg", 8, threads, true, false);
+                        "cpd.csv", "out.txt", "err.txt", strategy, "1,2,3,4,5,6", "run.cfg", 8,
+                        threads, true, false);
     });
 }
 
@@ -61,8 +61,8 @@ TEST(XmlEnvelopeTest, RunInfoForMersenneTwisterHasTheFourSeedsAndShowsAbsentOnes
 
 TEST(XmlEnvelopeTest, NullStreamsAreRefused) {
     try {
-        WriteRunInfoTag(nullptr, "6.5.3", "1", "2", "3", "4", "0", "i", "c", "m", "q", "p", "o",
-                        "e", "RngStream", "s", "f", 1, 1, false, false);
+        WriteRunInfoTag(nullptr, "6.5.3", "1", "2", "3", "4", "0", "i", "c", "m", "p", "o", "e",
+                        "RngStream", "s", "f", 1, 1, false, false);
         FAIL();
     } catch (SimException& e) {
         EXPECT_STREQ(e.GetCallPath(), "WriteRunInfoTag()::ERROR");

@@ -8,7 +8,7 @@ namespace {
 // the fixture tables, built once (a repeated load replaces the table).
 Smoking_Simulator& FixtureSimulator() {
     static const fuzz::TablePaths paths = fuzz::FixtureTables(fuzz::Layout::Legacy);
-    static Smoking_Simulator sim(paths.init.c_str(), paths.cess.c_str(), paths.mort.c_str(), "",
+    static Smoking_Simulator sim(paths.init.c_str(), paths.cess.c_str(), paths.mort.c_str(),
                                  paths.cpd.c_str(), 1, 0);
     return sim;
 }

@@ -17,7 +17,7 @@ Smoking_Simulator& FixtureSimulator(short outputType) {
         const std::string base = fuzz::Fixture("tiny/");
         sim.reset(new Smoking_Simulator(
             (base + "smok/initiation.csv").c_str(), (base + "smok/cessation.csv").c_str(),
-            (base + "mort/acm.csv").c_str(), "", (base + "smok/cpd.csv").c_str(), 1898587603,
+            (base + "mort/acm.csv").c_str(), (base + "smok/cpd.csv").c_str(), 1898587603,
             1468371936, 1551308340, 1590227640, outputType, 0));
     }
     return *sim;
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string output = (fuzz::Scratch() / "persons.out").string();
     for (short type = 1; type <= 3; ++type) {
         try {
-            FixtureSimulator(type).RunSimulation(input.c_str(), output.c_str(), false);
+            FixtureSimulator(type).RunSimulation(input.c_str(), output.c_str());
         } catch (const SimException&) {
         }
     }

@@ -84,7 +84,7 @@ inline void LoadWithInput(const std::string& input, Table table, Layout layout) 
             break;
     }
     try {
-        Smoking_Simulator sim(paths.init.c_str(), paths.cess.c_str(), paths.mort.c_str(), "",
+        Smoking_Simulator sim(paths.init.c_str(), paths.cess.c_str(), paths.mort.c_str(),
                               paths.cpd.c_str(), 1, 0);
         SimulateSomePersons(sim);
     } catch (const SimException&) {

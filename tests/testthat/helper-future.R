@@ -42,3 +42,18 @@ renumbered <- function(frame) {
   rownames(frame) <- NULL
   frame
 }
+
+# Variants of `good` (12 rows) that a population run refuses, each for another
+# reason: a missing column, a sex, a birth cohort above 2100, a missing race, a
+# race and a year of birth the tables lack, race 1 with sex 1.
+bad_person_frames <- function(good) {
+  list(
+    data.frame(race = 0L, birth_cohort = 1950L, note = "a"),
+    local({ p <- good; p$sex[12] <- 2L; p }),
+    local({ p <- good; p$birth_cohort[12] <- 2101L; p }),
+    local({ p <- good; p$race[12] <- NA; p }),
+    local({ p <- good; p$race[12] <- 2L; p }),
+    local({ p <- good; p$birth_cohort[12] <- 1949L; p }),
+    local({ p <- good; p$race[12] <- 1L; p$sex[12] <- 1L; p })
+  )
+}

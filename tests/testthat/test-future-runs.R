@@ -117,15 +117,22 @@ test_that("chunks of segments give the one-machine histories however the segment
   expect_identical(counted, c(3L, 3L, 2L, 2L))
 })
 
-test_that("without a segment count the plan's workers set it, and the engine is left alone", {
-  local_plan(future::sequential)
-  vlm <- run_engine("legacy_random")
+test_that("without a segment count the persons set it, whatever the plan, and the engine is left alone", {
+  vlm <- run_engine("legacy_random", "none")
   people <- varied_persons(10)
+  local_plan(future::sequential)
   expect_message(result <- vlm_run_future(vlm, people), paste(
-    "4 segments (4 per worker of the plan, at most one per person);",
-    "vlm$number_of_segments <- 4 gives the same histories on one machine"), fixed = TRUE)
-  expect_identical(result, one_machine(vlm, 4L)$runSimFromDataFrame(people))
-  expect_message(vlm_run_future(vlm, people[1:3, ]), "^3 segments")
+    "segments: 1 (one for every 8192 persons or fewer);",
+    "vlm$number_of_segments <- 1 gives the same histories on one machine"), fixed = TRUE)
+  expect_identical(result, one_machine(vlm, 1L)$runSimFromDataFrame(people))
+  # Two segments for 9000 persons, on one worker or three.
+  many <- varied_persons(9000)
+  expected <- one_machine(vlm, 2L)$runSimFromDataFrame(many)
+  expect_message(result <- vlm_run_future(vlm, many), "^segments: 2 ")
+  expect_identical(result, expected)
+  local_plan(future::multicore, workers = 3)
+  expect_identical(suppressMessages(vlm_run_future(vlm, many)), expected)
+  local_plan(future::sequential)
   # The engine's own setting is used as it is, and nothing about it changes.
   vlm$number_of_segments <- 6L
   expect_silent(result <- vlm_run_future(vlm, people))
@@ -265,15 +272,7 @@ test_that("persons and tables are checked before anything is dispatched", {
   local_plan(future::sequential)
   vlm <- run_engine("legacy_random")
   good <- varied_persons(12)
-  bad_frames <- list(
-    data.frame(race = 0L, birth_cohort = 1950L, note = "a"),
-    local({ p <- good; p$sex[12] <- 2L; p }),
-    local({ p <- good; p$birth_cohort[12] <- 2101L; p }),
-    local({ p <- good; p$race[12] <- NA; p }),
-    local({ p <- good; p$race[12] <- 2L; p }),
-    local({ p <- good; p$birth_cohort[12] <- 1949L; p }),
-    local({ p <- good; p$race[12] <- 1L; p$sex[12] <- 1L; p })
-  )
+  bad_frames <- bad_person_frames(good)
   for (frame in bad_frames) {
     expected <- error_message(one_machine(vlm, 4L)$runSimFromDataFrame(frame))
     expect_false(is.na(expected))

@@ -12,14 +12,10 @@ test_that("a fresh engine holds the factory defaults", {
   }
 })
 
-test_that("the default data folder is the first packaged layout, else ./extdata/", {
-  layouts <- list(c("extdata", "2018"), c("inst", "extdata", "2018"), "extdata",
-                  c("inst", "extdata"), c("inputs", "default"))
-  found <- vapply(layouts, function(parts) {
-    do.call(system.file, c(as.list(parts), package = "Velmora"))
-  }, "")
-  expected <- c(found[nzchar(found)], "./extdata/")[[1]]
-  expect_identical(new(VLMInterface)$input_data_folder, expected)
+test_that("the default data folder is the tables installed with the package", {
+  folder <- new(VLMInterface)$input_data_folder
+  expect_identical(folder, system.file("extdata", "2018", package = "Velmora"))
+  expect_true(file.exists(file.path(folder, "smok", "initiation.csv")))
 })
 
 test_that("reset_to_factory_defaults restores every setting", {

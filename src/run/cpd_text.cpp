@@ -1,4 +1,4 @@
-#include "rinterface/cpd_text.h"
+#include "run/cpd_text.h"
 
 #include <climits>
 #include <cstdint>
@@ -80,12 +80,6 @@ int WriteDecimal(std::int32_t value, char* out) {
     return written;
 }
 
-// Truncated toward zero; values without a 32-bit integer (NaN included) give INT_MIN.
-std::int32_t TruncatedCpd(double value) {
-    if (!(value > -2147483649.0 && value < 2147483648.0)) return INT_MIN;
-    return static_cast<std::int32_t>(value);
-}
-
 // Bits of a listed value: runs are of equal bits, so values that compare equal
 // but differ in bits (0 and -0) make different keys, never a wrong text.
 std::uint64_t BitsOf(double value) {
@@ -94,27 +88,22 @@ std::uint64_t BitsOf(double value) {
     return bits;
 }
 
-// The first index from `j` on, below `end`, whose value's bits are not `run`
-// (`end` when there is none); four values at a time where the processor has
-// vector comparisons (SSE2).
-int RunEnd(const double* values, int j, int end, std::uint64_t run) {
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi64x(static_cast<long long>(run));
-    for (; j + 4 <= end; j += 4) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j + 2));
-        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(a, wanted), _mm_cmpeq_epi32(b, wanted));
-        if (_mm_movemask_epi8(same) != 0xffff) break;
-    }
-#endif
-    while (j < end && BitsOf(values[j]) == run) ++j;
-    return j;
-}
-
 double ValueOf(std::uint64_t bits) {
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+constexpr std::uint64_t kMultiplier1 = 0x9e3779b97f4a7c15ULL;
+constexpr std::uint64_t kMultiplier2 = 0xbf58476d1ce4e5b9ULL;
+
+std::uint64_t Mix(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
 }
 
 // The header word of a key: the format, and in the legacy format the first
@@ -141,7 +130,7 @@ ValuePiece PieceOf(double value, bool legacy) {
     }
     piece.text[0] = legacy ? ' ' : ',';
     piece.text[1] = legacy ? '(' : ' ';
-    piece.length = 2 + WriteDecimal(TruncatedCpd(value), piece.text + 2);
+    piece.length = 2 + WriteDecimal(TruncatedCpdValue(value), piece.text + 2);
     if (legacy) piece.text[piece.length++] = ')';
     return piece;
 }
@@ -158,30 +147,69 @@ int WritePiece(const ValuePiece& piece, char* out) {
 
 }  // namespace
 
-int MakeCpdTextKey(const Smoking_Simulator& sim, CpdFormat format, std::uint64_t* key) {
-    const int initAge = sim.gwInitAge;
+std::int32_t TruncatedCpdValue(double value) {
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return INT_MIN;
+    return static_cast<std::int32_t>(value);
+}
+
+int EqualValuesEnd(const double* values, int j, int end) {
+    const std::uint64_t run = BitsOf(values[j - 1]);
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi64x(static_cast<long long>(run));
+    for (; j + 4 <= end; j += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j + 2));
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(a, wanted), _mm_cmpeq_epi32(b, wanted));
+        if (_mm_movemask_epi8(same) != 0xffff) break;
+    }
+#endif
+    while (j < end && BitsOf(values[j]) == run) ++j;
+    return j;
+}
+
+int ListedCpdAges(const PersonHistory& h) {
+    const int initAge = h.initiationAge;
     // Quitters are listed to the cessation age; the others to the age reached in
     // the cutoff year, whatever the age at death.
-    const int ages = sim.gwCessAge != kNotApplicable ? sim.gwCessAge - initAge + 1
-                                                     : wSIM_CUTOFF_YEAR + 1 - initAge - sim.gwYOB;
+    const int ages = h.cessationAge != kNotApplicable
+                         ? h.cessationAge - initAge + 1
+                         : wSIM_CUTOFF_YEAR + 1 - initAge - h.person.yearOfBirth;
     int listed = ages < kCPDByAgeEntries ? ages : kCPDByAgeEntries;
     if (listed > kLastListedAge + 1 - initAge) listed = kLastListedAge + 1 - initAge;
-    if (listed <= 0) return 0;
+    return listed > 0 ? listed : 0;
+}
+
+int MakeCpdTextKey(const PersonHistory& h, CpdFormat format, std::uint64_t* key) {
+    const int listed = ListedCpdAges(h);
+    if (listed == 0) return 0;
     // Sparse texts show no age: persons of any initiation age share a key.
     key[0] = format == CpdFormat::Legacy
-                 ? kLegacyFlag | std::uint64_t{static_cast<std::uint16_t>(initAge)}
+                 ? kLegacyFlag | std::uint64_t{static_cast<std::uint16_t>(h.initiationAge)}
                                      << kFirstAgeShift
                  : 0;
     int words = 1;
-    const double* cpd = sim.gdCPDByAge;
+    const double* cpd = h.cpdByAge;
     for (int j = 0; j < listed;) {
         const std::uint64_t run = BitsOf(cpd[j]);
-        const int end = RunEnd(cpd, j + 1, listed, run);
+        const int end = EqualValuesEnd(cpd, j + 1, listed);
         key[words++] = run;
         key[words++] = static_cast<std::uint64_t>(end - j);
         j = end;
     }
     return words;
+}
+
+std::uint64_t CpdTextKeyHash(const std::uint64_t* key, int words) {
+    // Two independent chains over alternate words, so the multiplications overlap.
+    std::uint64_t a = kMultiplier1 ^ static_cast<std::uint64_t>(words);
+    std::uint64_t b = kMultiplier2;
+    int i = 0;
+    for (; i + 2 <= words; i += 2) {
+        a = (a ^ key[i]) * kMultiplier1;
+        b = (b ^ key[i + 1]) * kMultiplier2;
+    }
+    if (i < words) a = (a ^ key[i]) * kMultiplier1;
+    return Mix(a ^ ((b << 29) | (b >> 35)));
 }
 
 // Every list item has a budget of 22 characters (", " + a 16-bit age + " (" +
@@ -198,7 +226,7 @@ int ComposeCpdText(const std::uint64_t* key, int words, char* out) {
         int count = static_cast<int>(key[w + 1]);
         if (!legacy) {
             if (first) {
-                length += WriteDecimal(TruncatedCpd(value), out);
+                length += WriteDecimal(TruncatedCpdValue(value), out);
                 first = false;
                 --count;
             }

@@ -1,0 +1,96 @@
+# Population runs on all the cores this process may use: the persons are cut
+# into segments by a rule that depends on their number alone, the segments run
+# on worker threads of the engine, and the histories are those of
+# runSimFromDataFrame() with the same number of segments, whatever the threads.
+
+vlm_simulate <- function(vlm, persons, threads = NULL, segments = NULL, cpd = NULL) {
+  .vlm_check_engine(vlm)
+  if (nzchar(vlm$output_file)) {
+    stop("vlm_simulate() returns its results in memory: set vlm$output_file to \"\" first",
+         call. = FALSE)
+  }
+  if (!is.data.frame(persons)) persons <- as.data.frame(persons)
+  threads <- .vlm_thread_count(threads)
+  segments <- .vlm_segments_argument(vlm, segments)
+  cpd <- .vlm_cpd_argument(vlm, cpd)
+  taken <- intersect(names(persons), .vlm_history_columns)
+  if (length(taken) > 0L) {
+    stop("persons already has columns named ", paste(taken, collapse = ", "),
+         ": the results would replace them", call. = FALSE)
+  }
+  run <- simulate_segments(vlm, persons, segments, NA_real_, NA_real_, NA_real_, threads, cpd)
+  if (nzchar(run$notes)) message(run$notes, appendLF = FALSE)
+  .vlm_histories(persons, run, vlm, cpd)
+}
+
+vlm_cpd_runs <- function(result) {
+  if (!inherits(result, "vlm_histories") || !identical(attr(result, "cpd"), "runs")) {
+    stop("result must be what vlm_simulate(..., cpd = \"runs\") returned", call. = FALSE)
+  }
+  attr(result, "cpd_runs")
+}
+
+# ---- Arguments ----
+
+.vlm_check_engine <- function(vlm) {
+  if (!inherits(vlm, "Rcpp_VLMInterface")) {
+    stop("vlm must be a VLMInterface object (new(VLMInterface))", call. = FALSE)
+  }
+}
+
+# The threads of a run: the cores this process may use (which respects
+# cgroups, affinity, mc.cores and scheduler allocations) unless given.
+.vlm_thread_count <- function(threads) {
+  if (is.null(threads)) return(max(1L, as.integer(parallelly::availableCores())))
+  .vlm_whole_value(threads, "threads", 1, 2147483647)
+}
+
+# The segment count to hand to the engine: NA when not given, for the engine's
+# rule by persons; one segment for Mersenne Twister streams, which cannot be split.
+.vlm_segments_argument <- function(vlm, segments) {
+  twister <- vlm$rng_strategy == "MersenneTwister"
+  if (is.null(segments)) return(if (twister) 1 else NA_real_)
+  segments <- .vlm_whole_value(segments, "segments", 1, 2147483647)
+  if (twister && segments > 1L) {
+    stop("MersenneTwister RNG cannot maintain IID properties with multiple segments. ",
+         "MersenneTwister is restricted to 1 segment. Use RngStream for multiple segments.",
+         call. = FALSE)
+  }
+  as.numeric(segments)
+}
+
+.vlm_cpd_formats <- c("none", "sparse", "legacy", "runs")
+
+.vlm_cpd_argument <- function(vlm, cpd) {
+  if (is.null(cpd)) return(vlm$cpd_format)
+  if (!is.character(cpd) || length(cpd) != 1L || !cpd %in% .vlm_cpd_formats) {
+    stop("cpd must be NULL or one of \"none\", \"sparse\", \"legacy\", \"runs\"", call. = FALSE)
+  }
+  cpd
+}
+
+# ---- Result ----
+
+# The persons with the history columns after theirs, as a "vlm_histories"
+# data frame that records how it was made.
+.vlm_histories <- function(persons, run, vlm, cpd) {
+  history <- run[intersect(.vlm_history_columns, names(run))]
+  columns <- c(as.list(persons), history)
+  tables <- c(initiation = vlm$initiation_filename, cessation = vlm$cessation_filename,
+              mortality = vlm$mortality_filename, cpd = vlm$cpd_filename)
+  result <- structure(columns, names = names(columns), row.names = .set_row_names(nrow(persons)),
+                      class = c("vlm_histories", "data.frame"))
+  attr(result, "persons") <- nrow(persons)
+  attr(result, "segments") <- as.integer(run$segments)
+  attr(result, "rng_strategy") <- vlm$rng_strategy
+  attr(result, "seed") <- vlm$get_current_seeds()
+  attr(result, "immediate_cessation_year") <- vlm$immediate_cessation_year
+  attr(result, "cpd") <- cpd
+  attr(result, "tables") <- file.path(vlm$input_data_folder, tables)
+  names(attr(result, "tables")) <- names(tables)
+  if (identical(cpd, "runs")) {
+    attr(result, "cpd_runs") <- structure(run$cpd_runs, class = "data.frame",
+                                          row.names = .set_row_names(length(run$cpd_runs$person)))
+  }
+  result
+}

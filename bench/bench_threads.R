@@ -1,0 +1,120 @@
+# Threads against the machine's own capacity: vlm_simulate() of 10^7 persons on
+# the package's default tables with cpd = "none", on T threads against one
+# thread, for T = 2, 4 and the cores this process may use; beside it, what the
+# machine gives T independent R processes of n/T persons each, started
+# together and timed from the common start to the last end (each runs the same
+# one-thread vlm_simulate()). The share of that capacity the threads reach is
+# the figure to watch (the goal is 0.85 or more at every T). Then, on one
+# thread, "runs" and "sparse" against "none", and one thread of vlm_simulate()
+# against runSimFromDataFrame() with the same segments.
+#
+#   Rscript bench/bench_threads.R                 # 10^7 persons, best of 3
+#   Rscript bench/bench_threads.R 2000000 5       # persons, repeats
+#
+# The machine may be shared: every figure is the fastest of its repeats, and
+# the ratios are taken within one run of this script.
+
+suppressPackageStartupMessages(library(Velmora))
+
+script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+source(file.path(dirname(script), "bench_r_helpers.R"))
+
+engine <- function() {
+  vlm <- new(VLMInterface)
+  if (!file.exists(file.path(vlm$input_data_folder, vlm$initiation_filename))) {
+    stop("the default tables are not installed: ", vlm$input_data_folder)
+  }
+  vlm$num_threads <- 1L
+  vlm$cpd_format <- "none"
+  vlm
+}
+
+seconds_of <- function(expr) system.time(expr)[["elapsed"]]
+fastest <- function(repeats, expr) {
+  expr <- substitute(expr)
+  min(vapply(seq_len(repeats), function(i) seconds_of(eval(expr, parent.frame(3))), 0))
+}
+
+# A capacity process: prepares its persons, says it is ready, waits for the
+# common start, runs and writes the time it ended.
+capacity_process <- function(n, folder, id) {
+  vlm <- engine()
+  people <- population(vlm$get_data_shape(), n)
+  vlm_simulate(vlm, people[seq_len(min(n, 1000L)), ], threads = 1)  # tables in the page cache
+  file.create(file.path(folder, paste0("ready-", id)))
+  while (!file.exists(file.path(folder, "go"))) Sys.sleep(0.005)
+  vlm_simulate(vlm, people, threads = 1)
+  writeLines(format(as.numeric(Sys.time()), digits = 17), file.path(folder, paste0("end-", id)))
+}
+
+args <- commandArgs(trailingOnly = TRUE)
+if (length(args) >= 1 && args[[1]] == "--capacity") {
+  capacity_process(as.integer(args[[2]]), args[[3]], args[[4]])
+  quit(save = "no")
+}
+
+n <- if (length(args) >= 1) as.integer(args[[1]]) else 10000000L
+repeats <- if (length(args) >= 2) as.integer(args[[2]]) else 3L
+rscript <- file.path(R.home("bin"), "Rscript")
+libraries <- paste(normalizePath(.libPaths(), mustWork = FALSE), collapse = .Platform$path.sep)
+
+# Seconds from the common start of `processes` processes of n / processes
+# persons each to the end of the last.
+capacity <- function(processes) {
+  folder <- tempfile("vlm-capacity-")
+  dir.create(folder)
+  on.exit(unlink(folder, recursive = TRUE))
+  each <- as.integer(n %/% processes)
+  for (id in seq_len(processes)) {
+    system2(rscript, c(script, "--capacity", each, folder, id), wait = FALSE,
+            env = paste0("R_LIBS=", libraries))
+  }
+  ready <- file.path(folder, paste0("ready-", seq_len(processes)))
+  while (!all(file.exists(ready))) Sys.sleep(0.01)
+  start <- as.numeric(Sys.time())
+  file.create(file.path(folder, "go"))
+  ends <- file.path(folder, paste0("end-", seq_len(processes)))
+  while (!all(file.exists(ends))) Sys.sleep(0.01)
+  Sys.sleep(0.05)  # the last line is written
+  max(vapply(ends, function(f) as.numeric(readLines(f)), 0)) - start
+}
+
+vlm <- engine()
+people <- population(vlm$get_data_shape(), n)
+cores <- as.integer(parallelly::availableCores())
+counts <- unique(c(2L, 4L, cores))
+counts <- counts[counts <= cores]
+
+cat(sprintf("vlm_simulate, %d persons, cpd \"none\", default tables, %d cores available, best of %d\n",
+            n, cores, repeats))
+one <- fastest(repeats, vlm_simulate(vlm, people, threads = 1))
+cat(sprintf("%8s %10s %9s %12s %10s %9s\n", "threads", "seconds", "speed-up", "capacity s",
+            "capacity", "share"))
+cat(sprintf("%8d %10.3f %9.2f %12s %10s %9s\n", 1L, one, 1, "", "", ""))
+for (threads in counts) {
+  took <- fastest(repeats, vlm_simulate(vlm, people, threads = threads))
+  machine <- min(vapply(seq_len(repeats), function(i) capacity(threads), 0))
+  cat(sprintf("%8d %10.3f %9.2f %12.3f %10.2f %9.2f\n", threads, took, one / took, machine,
+              one / machine, machine / took))
+}
+
+cat("\nOne thread, by cpd format\n")
+formats <- c(none = one)
+for (format in c("runs", "sparse")) {
+  formats[[format]] <- fastest(repeats, vlm_simulate(vlm, people, threads = 1, cpd = format))
+}
+for (format in names(formats)) {
+  cat(sprintf("%8s %10.3f s %6.2f x none\n", format, formats[[format]],
+              formats[[format]] / formats[["none"]]))
+}
+
+cat("\nOne thread against runSimFromDataFrame, the same segments, taken in turn\n")
+vlm$number_of_segments <- as.integer(Velmora:::default_segment_count(n))
+times <- replicate(repeats, c(
+  frame = seconds_of(vlm$runSimFromDataFrame(people)),
+  simulate = seconds_of(vlm_simulate(vlm, people, threads = 1))
+))
+frame <- min(times["frame", ])
+simulate <- min(times["simulate", ])
+cat(sprintf("%20s %10.3f s\n%20s %10.3f s (%.2f x)\n", "runSimFromDataFrame", frame,
+            "vlm_simulate", simulate, simulate / frame))

@@ -1,0 +1,102 @@
+\name{vlm_simulate}
+\alias{vlm_simulate}
+\alias{vlm_cpd_runs}
+\title{Population runs on all the cores of this machine}
+\description{
+  Simulates one person per row of \code{persons} with the settings of a
+  \code{VLMInterface} object, on worker threads of the engine. The histories
+  depend on the settings and the number of segments only, never on the
+  threads: the same call gives the same histories on a laptop, a 64-core
+  server or a cluster node. With an explicit segment count they are those of
+  \code{runSimFromDataFrame} with that \code{number_of_segments}.
+}
+\usage{
+vlm_simulate(vlm, persons, threads = NULL, segments = NULL, cpd = NULL)
+vlm_cpd_runs(result)
+}
+\arguments{
+  \item{vlm}{A \code{VLMInterface} object: its tables, RNG strategy and
+    seeds, immediate-cessation year and (by default) \code{cpd_format}
+    define the run. It is read, never changed: its settings and its record of
+    the last run stay as they were. Its \code{output_file} must be empty.}
+  \item{persons}{A data frame (or a list of columns) with the columns
+    \code{race}, \code{sex} and \code{birth_cohort}, one person per row,
+    checked as \code{runSimFromDataFrame} checks them and with its messages.
+    Any other columns (an id, a weight) are kept in the result.}
+  \item{threads}{The number of worker threads; by default the cores this
+    process may use, \code{parallelly::availableCores()} (which respects
+    cgroups, CPU affinity, \code{mc.cores} and scheduler allocations such as
+    \code{SLURM_CPUS_PER_TASK}). With 1 the segments run one after another
+    on the calling thread. The threads never change the histories.}
+  \item{segments}{The number of segments S, one whole number. By default one
+    segment for every 8192 persons or fewer:
+    \code{S = max(1, ceiling(nrow(persons) / 8192))} (123 segments for
+    \eqn{10^6} persons, 1221 for \eqn{10^7}), a count that depends on the
+    number of persons alone. A Mersenne Twister object runs as one segment;
+    more are refused.}
+  \item{cpd}{How cigarettes per day are returned: \code{"none"},
+    \code{"sparse"} or \code{"legacy"} (the texts of \code{runSimFromDataFrame}
+    in the column \code{cigarettes_per_day}), or \code{"runs"}: a table of
+    runs of constant intensity, read with \code{vlm_cpd_runs(result)}. By
+    default the object's \code{cpd_format}.}
+  \item{result}{What \code{vlm_simulate(..., cpd = "runs")} returned.}
+}
+\details{
+  \strong{Segments.} The persons are cut into S consecutive segments, the
+  first \code{nrow(persons) \%\% S} of them one person longer than the
+  others. Segment k (from 0) at offset o with c persons draws from the run's
+  RngStream seed moved on by \code{o \%/\% c} steps of four substreams, as
+  \code{runSimFromDataFrame} does; within a segment the persons draw one
+  after another. Workers take segments in turn from one counter, so a fast
+  thread takes more of them; which thread runs a segment changes nothing.
+  Segments of 8192 persons keep the cost of a segment (its random-number
+  buffers and the jump of its streams) below one percent of its run, and
+  give 64 threads work from about half a million persons on.
+
+  \strong{Runs of constant intensity.} For every person who smokes, one row
+  per stretch of consecutive ages over which the person smokes the same
+  whole number of cigarettes a day: \code{person} (the row of
+  \code{persons}), \code{from_age} and \code{to_age} (both included) and
+  \code{cpd}. The ages are those the \code{"sparse"} text lists (from the
+  initiation age to the cessation age, or for a person who never quits to the
+  age reached in the last simulated calendar year, and none above 99), cut at
+  the age at death: a person smokes in the year of quitting and in the year
+  of death, and a person who dies before the initiation age has no run. The
+  values are those of the text (cigarettes per day truncated toward zero).
+  Expanded age by age, the runs of a person are the sparse text up to the age
+  at death.
+
+  \strong{Notes and failures.} The run is quiet: its notes (a table file's
+  rows skipped, say) come as messages, which \code{suppressMessages()}
+  silences; nothing is printed to standard output. A failing segment stops
+  the run with the engine's message, and nothing partial is returned. An
+  interrupt (Ctrl-C, Esc) stops the threads and then the call. Progress
+  (persons done) is reported to \pkg{progressr} when asked for, from R's
+  thread.
+}
+\value{
+  A data frame of class \code{"vlm_histories"}: the columns of
+  \code{persons} in their order, then \code{smoking_initiation_age},
+  \code{smoking_cessation_age}, \code{age_at_death} (-999 for never, or alive
+  at the end) and, for \code{"sparse"} and \code{"legacy"},
+  \code{cigarettes_per_day}. Its attributes record the run: \code{persons},
+  \code{segments}, \code{rng_strategy}, \code{seed}, \code{cpd},
+  \code{immediate_cessation_year} and \code{tables} (the four table paths);
+  with \code{"runs"}, \code{cpd_runs} holds the runs, which
+  \code{vlm_cpd_runs()} returns as a data frame.
+}
+\seealso{\code{\link{VLMInterface}} (\code{runSimFromDataFrame}),
+  \code{\link{vlm_run_future}} for clusters and batch schedulers.}
+\examples{
+vlm <- new(VLMInterface)
+people <- data.frame(id = 1:2000, race = 0L, sex = rep(0:1, 1000),
+                     birth_cohort = 1960L)
+result <- vlm_simulate(vlm, people, threads = 2, cpd = "runs")
+head(result)
+head(vlm_cpd_runs(result))
+
+# The same histories on one thread, and from runSimFromDataFrame with the
+# same segments.
+identical(vlm_simulate(vlm, people, threads = 1, cpd = "runs")$age_at_death,
+          result$age_at_death)
+}
