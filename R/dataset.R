@@ -1,28 +1,42 @@
 # Results larger than memory: a run's histories as a folder of Parquet files
-# (a dataset), one file per engine run of a chunk, written where the chunk ran,
-# and a manifest (manifest.json: settings, seed, segments, table checksums, the
-# files and their row counts) written last, under a temporary name and then
-# renamed. A folder without manifest.json is therefore an unfinished dataset,
-# whatever files it holds.
+# (a dataset), one file per chunk of segments for each of its tables
+# ("histories", and "cpd_runs" when cigarettes per day are kept as runs),
+# written where the chunk ran, and a manifest (manifest.json: settings, seed,
+# segments, table checksums, the files and their row counts) written last,
+# under a temporary name and then renamed. A folder without manifest.json is
+# therefore an unfinished dataset, whatever files it holds.
 #
 # Any run that produces the history columns of consecutive segments writes a
 # dataset in three steps: .vlm_dataset_begin() on the caller before anything
-# runs, .vlm_dataset_write_part() where each part of the run was simulated, and
-# .vlm_dataset_finish() on the caller with the entries the parts returned.
+# runs, .vlm_dataset_write_chunk() where each part of the run was simulated,
+# and .vlm_dataset_finish() on the caller with the entries the parts
+# returned; .vlm_dataset_abandon() clears up after a run that stopped.
 # vlm_open_dataset() reads a finished dataset back.
 #
-# The files hold plain Parquet types only (INT32 and UTF-8 strings, no missing
-# values), without R's or Arrow's own metadata, so that any reader opens them.
+# One run at a time writes into a folder: it holds a lock (a folder made
+# atomically, naming its owner) from begin to finish, and its parts are
+# written into a staging folder of its own and moved into place only when
+# every part is there. A second run is refused while the first holds the lock;
+# a run that was killed leaves a lock whose owner is gone, which the next run
+# on that machine takes over. A worker of a run that was interrupted finds
+# its staging folder gone and writes nothing into the dataset.
+#
+# The files hold plain Parquet types only (INT32, DOUBLE, BOOLEAN and UTF-8
+# strings), without R's or Arrow's own metadata, so that any reader opens them.
 
 .vlm_manifest_file <- "manifest.json"
 .vlm_dataset_format <- "velmora-dataset"
 .vlm_dataset_version <- 1L
+.vlm_dataset_lock <- ".velmora-lock"
 
-# What a dataset folder may hold besides the manifest: parts, and the
-# temporary files of writers that did not finish (see .vlm_temporary_name).
-.vlm_dataset_part_pattern <- "[a-z_]+-[0-9]{10}-[0-9]{10}[.]parquet"
-.vlm_dataset_entry_pattern <- sprintf("^(%s|[.](%s|manifest[.]json)[.][^/]+[.]tmp)$",
-                                      .vlm_dataset_part_pattern, .vlm_dataset_part_pattern)
+# Persons of a chunk of a dataset run, at most: a worker (or the one machine)
+# holds one chunk's histories at a time.
+.vlm_dataset_chunk <- 2^22
+
+# What a dataset folder may hold besides the manifest and the lock: parts,
+# the staging folders and the manifests of writers that did not finish.
+.vlm_dataset_entry_pattern <- paste0("^([a-z_]+-[0-9]{10}-[0-9]{10}[.]parquet",
+                                     "|[.]staging-[0-9a-z-]+|[.]manifest[.]json[.][^/]+[.]tmp)$")
 
 .vlm_check_dataset_argument <- function(dataset) {
   if (!is.null(dataset) && (!is.character(dataset) || length(dataset) != 1L ||
@@ -31,9 +45,13 @@
   }
 }
 
-# The dataset folder, made ready for a new dataset and returned as an absolute
-# path: created when missing, cleared of what a run that did not finish left.
-# A finished dataset, or a folder that holds anything else, is refused.
+# ---- Writing ----
+
+# The dataset folder made ready for a new dataset: created when missing,
+# locked for this run, cleared of what a run that did not finish left, with a
+# staging folder for the parts. Returns an environment: `folder` (absolute),
+# `staging`, `token` (the run's own). A finished dataset, a folder that holds
+# anything else, or a folder another run is writing is refused.
 .vlm_dataset_begin <- function(path) {
   if (file.exists(path) && !dir.exists(path)) {
     stop(sprintf("dataset %s is a file, not a folder", path), call. = FALSE)
@@ -42,59 +60,161 @@
   if (!dir.exists(path)) {
     stop(sprintf("The dataset folder %s cannot be created", path), call. = FALSE)
   }
-  folder <- normalizePath(path, winslash = "/", mustWork = TRUE)
-  if (file.exists(file.path(folder, .vlm_manifest_file))) {
-    stop(sprintf("%s already holds a finished dataset: remove it or give another folder",
-                 folder), call. = FALSE)
-  }
-  entries <- list.files(folder, all.files = TRUE, no.. = TRUE)
-  foreign <- entries[!grepl(.vlm_dataset_entry_pattern, entries)]
-  if (length(foreign) > 0L) {
-    stop(sprintf("The dataset folder %s holds other files (%s): give an empty or new folder",
-                 folder, paste(utils::head(foreign, 3L), collapse = ", ")), call. = FALSE)
-  }
-  unlink(file.path(folder, entries))
-  folder
+  writing <- new.env(parent = emptyenv())
+  writing$folder <- normalizePath(path, winslash = "/", mustWork = TRUE)
+  writing$token <- .vlm_writer_token()
+  .vlm_dataset_take_lock(writing)
+  tryCatch({
+    folder <- writing$folder
+    if (file.exists(file.path(folder, .vlm_manifest_file))) {
+      stop(sprintf("%s already holds a finished dataset: remove it or give another folder",
+                   folder), call. = FALSE)
+    }
+    entries <- setdiff(list.files(folder, all.files = TRUE, no.. = TRUE), .vlm_dataset_lock)
+    foreign <- entries[!grepl(.vlm_dataset_entry_pattern, entries)]
+    if (length(foreign) > 0L) {
+      stop(sprintf("The dataset folder %s holds other files (%s): give an empty or new folder",
+                   folder, paste(utils::head(foreign, 3L), collapse = ", ")), call. = FALSE)
+    }
+    unlink(file.path(folder, entries), recursive = TRUE)
+    writing$staging <- file.path(folder, paste0(".staging-", writing$token))
+    if (!dir.create(writing$staging)) {
+      stop(sprintf("The dataset folder %s cannot be written", folder), call. = FALSE)
+    }
+  }, error = function(e) {
+    .vlm_dataset_release(writing)
+    stop(e)
+  })
+  writing
 }
 
-# A name in `folder` for writing `name` under until it is complete: hidden,
-# and unique to this process on this machine.
-.vlm_temporary_name <- function(folder, name) {
-  file.path(folder, sprintf(".%s.%s-%d.tmp", name, Sys.info()[["nodename"]], Sys.getpid()))
+# A name no other writer has: this machine, this process, and a random part.
+.vlm_writer_token <- function() {
+  host <- gsub("[^0-9a-z]+", "-", tolower(Sys.info()[["nodename"]]))
+  sprintf("%s-%d-%s", host, Sys.getpid(),
+          paste(sample(c(0:9, letters), 12L, replace = TRUE), collapse = ""))
 }
 
-# Writes the named list of equally long `columns` (integer or character) of
-# segments `first_segment` to `last_segment` of the run (from row `first_row`)
-# as the part of `table` they make. Returns the part's entry for the manifest.
-.vlm_dataset_write_part <- function(folder, table, columns, first_segment, last_segment,
+# Takes the folder's lock for `writing`, or refuses naming who holds it. A lock
+# whose owner was a process of this machine that is gone is taken over.
+.vlm_dataset_take_lock <- function(writing) {
+  lock <- file.path(writing$folder, .vlm_dataset_lock)
+  for (attempt in 1:2) {
+    if (dir.create(lock, showWarnings = FALSE)) {
+      owner <- c(host = Sys.info()[["nodename"]], pid = Sys.getpid(),
+                 since = format(Sys.time(), "%Y-%m-%d %H:%M:%S"), token = writing$token)
+      writeLines(paste(names(owner), owner, sep = "="), file.path(lock, "owner"))
+      writing$lock <- lock
+      return(invisible())
+    }
+    owner <- .vlm_lock_owner(lock)
+    if (!.vlm_lock_owner_gone(owner)) break
+    unlink(lock, recursive = TRUE)
+  }
+  who <- if (is.null(owner)) "a run that is starting" else {
+    sprintf("process %s on %s, since %s", owner[["pid"]], owner[["host"]], owner[["since"]])
+  }
+  stop(sprintf(paste0("Another run is writing a dataset in %s (%s): wait for it to finish, ",
+                      "or give another folder; if that run is gone, remove %s"),
+               writing$folder, who, lock), call. = FALSE)
+}
+
+# The owner a lock names (host, pid, since, token), or NULL while it is being taken.
+.vlm_lock_owner <- function(lock) {
+  lines <- tryCatch(readLines(file.path(lock, "owner"), warn = FALSE),
+                    error = function(e) NULL, warning = function(w) NULL)
+  if (length(lines) == 0L) return(NULL)
+  values <- sub("^[^=]*=", "", lines)
+  names(values) <- sub("=.*$", "", lines)
+  if (!all(c("host", "pid", "since", "token") %in% names(values))) return(NULL)
+  values
+}
+
+.vlm_lock_owner_gone <- function(owner) {
+  !is.null(owner) && identical(owner[["host"]], Sys.info()[["nodename"]]) &&
+    !isTRUE(tools::pskill(as.integer(owner[["pid"]]), 0L))
+}
+
+# Gives up the lock if `writing` holds it.
+.vlm_dataset_release <- function(writing) {
+  if (is.null(writing$lock)) return(invisible())
+  owner <- .vlm_lock_owner(writing$lock)
+  if (!is.null(owner) && identical(owner[["token"]], writing$token)) {
+    unlink(writing$lock, recursive = TRUE)
+  }
+  writing$lock <- NULL
+  invisible()
+}
+
+# After a run that did not finish: its staging folder removed, the lock given up.
+.vlm_dataset_abandon <- function(writing) {
+  if (!isTRUE(writing$finished) && !is.null(writing$staging)) {
+    unlink(writing$staging, recursive = TRUE)
+  }
+  .vlm_dataset_release(writing)
+}
+
+# Writes one chunk's tables into the `staging` folder: the histories (the
+# `person` columns, then the history columns of `columns`) and, when
+# `columns` holds them, the CPD runs, numbered by the rows of the whole run.
+# The chunk is segments `first_segment` to `last_segment`, from row
+# `first_row`. Returns the parts' entries for the manifest.
+.vlm_dataset_write_chunk <- function(staging, person, columns, first_segment, last_segment,
+                                     first_row) {
+  histories <- c(as.list(person), columns[intersect(.vlm_history_columns, names(columns))])
+  parts <- list(.vlm_dataset_write_part(staging, "histories", histories, first_segment,
+                                        last_segment, first_row))
+  runs <- columns$cpd_runs
+  if (!is.null(runs)) {
+    runs$person <- runs$person + as.integer(first_row - 1)
+    parts[[2]] <- .vlm_dataset_write_part(staging, "cpd_runs", runs, first_segment,
+                                          last_segment, first_row)
+  }
+  parts
+}
+
+# Writes the named list of equally long `columns` as the part of `table` that
+# segments `first_segment` to `last_segment` make, into `staging`. Returns
+# the part's entry.
+.vlm_dataset_write_part <- function(staging, table, columns, first_segment, last_segment,
                                     first_row) {
   name <- sprintf("%s-%010.0f-%010.0f.parquet", table, first_segment, last_segment)
   rows <- length(columns[[1]])
-  temporary <- .vlm_temporary_name(folder, name)
+  if (!dir.exists(staging)) {
+    stop(sprintf("The staging folder %s of the dataset is gone: the run was stopped", staging),
+         call. = FALSE)
+  }
+  temporary <- file.path(staging, paste0(".", name, ".tmp"))
   on.exit(unlink(temporary))
   nanoparquet::write_parquet(.vlm_frame(columns, rows), temporary,
                              options = nanoparquet::parquet_options(write_arrow_metadata = FALSE))
-  path <- file.path(folder, name)
-  if (!file.rename(temporary, path)) {
-    stop(sprintf("The dataset part %s cannot be written in %s", name, folder), call. = FALSE)
+  if (!file.rename(temporary, file.path(staging, name))) {
+    stop(sprintf("The dataset part %s cannot be written in %s", name, staging), call. = FALSE)
   }
   list(table = table, file = name, first_segment = first_segment, last_segment = last_segment,
-       first_row = first_row, rows = rows, bytes = file.size(path))
+       first_row = first_row, rows = rows, bytes = file.size(file.path(staging, name)))
 }
 
-# Writes the manifest of a dataset whose parts are all written: `description`
-# (persons, segments, settings, seed, table checksums, columns) and the parts'
-# entries. Every part must be there as its writer left it, seen from here.
-.vlm_dataset_finish <- function(folder, description, parts) {
-  paths <- file.path(folder, vapply(parts, `[[`, "", "file"))
-  sizes <- file.size(paths)
+# Moves the parts, all written, into place and writes the manifest of the
+# dataset: `description` (persons, segments, settings, seed, table checksums,
+# columns) and the parts' entries. Every part must be there as its writer left
+# it, seen from here.
+.vlm_dataset_finish <- function(writing, description, parts) {
+  staged <- file.path(writing$staging, vapply(parts, `[[`, "", "file"))
+  sizes <- file.size(staged)
   expected <- vapply(parts, `[[`, 0, "bytes")
   missing <- which(is.na(sizes) | sizes != expected)
   if (length(missing) > 0L) {
     stop(sprintf(paste0("The dataset part %s, written by a worker, is not in %s as this R ",
                         "session sees it: the dataset folder must be on a file system the ",
-                        "workers and the caller share"), basename(paths[missing[1]]), folder),
-         call. = FALSE)
+                        "workers and the caller share"), basename(staged[missing[1]]),
+                 writing$folder), call. = FALSE)
+  }
+  folder <- writing$folder
+  moved <- file.rename(staged, file.path(folder, basename(staged)))
+  if (!all(moved)) {
+    stop(sprintf("The dataset part %s cannot be moved into %s", basename(staged[!moved][1]),
+                 folder), call. = FALSE)
   }
   tables <- vapply(parts, `[[`, "", "table")
   files <- lapply(split(parts, factor(tables, unique(tables))), function(entries) {
@@ -105,22 +225,65 @@
                 description, list(files = files))
   text <- jsonlite::toJSON(manifest, auto_unbox = TRUE, pretty = TRUE, digits = NA,
                            na = "null", null = "null")
-  temporary <- .vlm_temporary_name(folder, .vlm_manifest_file)
+  temporary <- file.path(folder, sprintf(".%s.%s.tmp", .vlm_manifest_file, writing$token))
   on.exit(unlink(temporary))
   writeLines(text, temporary, useBytes = TRUE)
   if (!file.rename(temporary, file.path(folder, .vlm_manifest_file))) {
     stop(sprintf("The manifest of the dataset in %s cannot be written", folder), call. = FALSE)
   }
+  writing$finished <- TRUE
+  unlink(writing$staging, recursive = TRUE)
+  .vlm_dataset_release(writing)
   .vlm_dataset_handle(folder, .vlm_read_manifest(folder))
 }
 
+# What the manifest says of a run of `vlm` over `n` persons in `S` segments
+# with cigarettes per day in `cpd`, whose tables have the `columns` of
+# .vlm_dataset_tables(). Its settings are the configuration list that repeats
+# the run on one machine (with the same cpd format).
+.vlm_dataset_description <- function(vlm, n, S, checksums, columns, cpd) {
+  settings <- .vlm_worker_config(vlm)
+  settings$number_of_segments <- S
+  list(persons = n, segments = S, rng_strategy = vlm$rng_strategy,
+       seed = vlm$get_current_seeds(), cpd_format = cpd, settings = settings,
+       table_checksums = as.list(checksums), columns = columns)
+}
+
+# The columns of a dataset's tables, each a data frame of names and Parquet
+# types: the histories hold the person columns of `person` (their types by
+# name), the ages and, for texts, cigarettes_per_day; with cpd "runs" a table
+# of runs as well.
+.vlm_dataset_tables <- function(person, cpd) {
+  ages <- .vlm_history_columns[1:3]
+  histories <- c(person, structure(rep("int32", 3L), names = ages))
+  if (cpd %in% c("sparse", "legacy")) histories[["cigarettes_per_day"]] <- "string"
+  tables <- list(histories = data.frame(name = names(histories), type = unname(histories)))
+  if (identical(cpd, "runs")) {
+    tables$cpd_runs <- data.frame(name = c("person", "from_age", "to_age", "cpd"),
+                                  type = "int32")
+  }
+  tables
+}
+
+# The Parquet type a column of an R data frame is written as, or NA for a
+# column no dataset holds.
+.vlm_parquet_type <- function(column) {
+  if (!is.null(attributes(column))) return(NA_character_)
+  switch(typeof(column), integer = "int32", double = "double", logical = "boolean",
+         character = "string", NA_character_)
+}
+
+# ---- Reading ----
+
 # What the caller of a dataset run gets back: where the dataset is and what it holds.
 .vlm_dataset_handle <- function(folder, manifest) {
-  histories <- manifest$files$histories
+  files <- do.call(rbind, lapply(names(manifest$files), function(table) {
+    entries <- manifest$files[[table]]
+    data.frame(table = table, file = entries$file, rows = entries$rows, bytes = entries$bytes)
+  }))
   structure(list(path = folder, persons = manifest$persons, segments = manifest$segments,
-                 columns = manifest$columns$name,
-                 files = data.frame(file = histories$file, rows = histories$rows,
-                                    bytes = histories$bytes)),
+                 cpd_format = manifest$cpd_format, columns = manifest$columns$histories$name,
+                 files = files),
             class = "vlm_dataset")
 }
 
@@ -130,6 +293,9 @@ print.vlm_dataset <- function(x, ...) {
               x$path, x$persons, x$segments, files, if (files == 1L) "file" else "files",
               sum(x$files$bytes)))
   cat("Columns:", paste(x$columns, collapse = ", "), "\n")
+  if (identical(x$cpd_format, "runs")) {
+    cat("Cigarettes per day as runs: vlm_open_dataset(path, table = \"cpd_runs\")\n")
+  }
   invisible(x)
 }
 
@@ -152,13 +318,21 @@ print.vlm_dataset <- function(x, ...) {
   manifest
 }
 
-vlm_open_dataset <- function(path, columns = NULL, segments = NULL) {
+vlm_open_dataset <- function(path, columns = NULL, segments = NULL, table = "histories") {
   if (inherits(path, "vlm_dataset")) path <- path$path
   if (!is.character(path) || length(path) != 1L || is.na(path)) {
     stop("path must be the folder of a dataset (one string)", call. = FALSE)
   }
   manifest <- .vlm_read_manifest(path)
-  available <- manifest$columns$name
+  if (!is.character(table) || length(table) != 1L || !table %in% c("histories", "cpd_runs")) {
+    stop("table must be \"histories\" or \"cpd_runs\"", call. = FALSE)
+  }
+  if (is.null(manifest$files[[table]])) {
+    stop(sprintf(paste0("The dataset in %s has no cpd_runs: its run gave cigarettes per day ",
+                        "as \"%s\" (runs are written with cpd = \"runs\")"),
+                 path, manifest$cpd_format), call. = FALSE)
+  }
+  available <- manifest$columns[[table]]$name
   if (is.null(columns)) columns <- available
   if (!is.character(columns) || anyNA(columns) || !all(columns %in% available) ||
       anyDuplicated(columns)) {
@@ -171,35 +345,57 @@ vlm_open_dataset <- function(path, columns = NULL, segments = NULL) {
     stop(sprintf("segments must be whole numbers from 1 to %.0f, the dataset's segments", S),
          call. = FALSE)
   }
-  parts <- manifest$files$histories
+  parts <- manifest$files[[table]]
+  pick <- if (table == "histories") .vlm_part_rows else .vlm_part_runs
   pieces <- lapply(seq_len(nrow(parts)), function(i) {
     part <- parts[i, ]
-    rows <- .vlm_part_rows(part, manifest$persons, S, segments)
-    if (!is.null(rows) && length(rows) == 0L) return(NULL)
-    values <- .vlm_read_part(path, part, columns)
-    if (is.null(rows)) values else lapply(values, `[`, rows)
+    if (!is.null(segments) && !any(segments >= part$first_segment &
+                                     segments <= part$last_segment)) {
+      return(NULL)
+    }
+    values <- .vlm_read_part(path, part, union(columns, if (table == "cpd_runs") "person"))
+    if (!is.null(segments)) {
+      rows <- pick(part, values, manifest$persons, S, segments)
+      values <- lapply(values, `[`, rows)
+    }
+    values[columns]
   })
   pieces <- Filter(Negate(is.null), pieces)
-  # Segments that hold no persons: no rows, and the columns' types all the same.
+  # Nothing selected: no rows, and the columns' types all the same.
   if (length(pieces) == 0L) {
     pieces <- list(lapply(.vlm_read_part(path, parts[1, ], columns), `[`, integer()))
   }
   values <- lapply(structure(columns, names = columns), function(name) {
+    if (length(pieces) == 1L) return(pieces[[1]][[name]])
     unlist(lapply(pieces, `[[`, name), use.names = FALSE)
   })
   .vlm_frame(values, length(values[[1]]))
 }
 
-# The rows of a part (within the part, from 1) that belong to `segments` of
-# the run of n persons in S segments, or NULL for all of them.
-.vlm_part_rows <- function(part, n, S, segments) {
-  if (is.null(segments)) return(NULL)
+# The rows of a histories part (within the part, from 1) that belong to
+# `segments` of the run of n persons in S segments.
+.vlm_part_rows <- function(part, values, n, S, segments) {
+  spans <- .vlm_selected_spans(part, n, S, segments)
+  as.integer(unlist(Map(function(o, k) o + seq_len(k), spans$offset - part$first_row + 1,
+                        spans$count)))
+}
+
+# The rows of a cpd_runs part whose persons belong to `segments`.
+.vlm_part_runs <- function(part, values, n, S, segments) {
+  spans <- .vlm_selected_spans(part, n, S, segments)
+  starts <- spans$offset + 1
+  at <- findInterval(values$person, starts)
+  which(at > 0L & values$person < starts[pmax(at, 1L)] + spans$count[pmax(at, 1L)])
+}
+
+# Where the selected segments of a part begin (0-based rows of the run) and
+# how many persons each holds.
+.vlm_selected_spans <- function(part, n, S, segments) {
   within <- sort(unique(segments[segments >= part$first_segment &
                                    segments <= part$last_segment]))
   spans <- segment_spans(n, S, part$first_segment, part$last_segment - part$first_segment + 1)
-  starts <- spans$offset - spans$offset[1]
   picked <- within - part$first_segment + 1
-  as.integer(unlist(Map(function(o, k) o + seq_len(k), starts[picked], spans$count[picked])))
+  list(offset = spans$offset[picked], count = spans$count[picked])
 }
 
 # The columns of one part, checked against the manifest's row count.
@@ -215,21 +411,4 @@ vlm_open_dataset <- function(path, columns = NULL, segments = NULL) {
                  part$file, nrow(values), part$rows), call. = FALSE)
   }
   as.list(values)
-}
-
-# What the manifest says of a run of `vlm` over `n` persons in `S` segments
-# whose histories keep the person columns `varying`. Its settings are the
-# configuration list that repeats the run on one machine (with the same
-# cpd_format).
-.vlm_dataset_description <- function(vlm, n, S, checksums, varying) {
-  settings <- .vlm_worker_config(vlm)
-  settings$number_of_segments <- S
-  ages <- c("smoking_initiation_age", "smoking_cessation_age", "age_at_death")
-  texts <- if (vlm$cpd_format == "none") character() else "cigarettes_per_day"
-  list(persons = n, segments = S, rng_strategy = vlm$rng_strategy,
-       seed = vlm$get_current_seeds(), cpd_format = vlm$cpd_format, settings = settings,
-       table_checksums = as.list(checksums),
-       columns = data.frame(name = c(varying, ages, texts),
-                            type = rep(c("int32", "string"),
-                                       c(length(varying) + 3L, length(texts)))))
 }

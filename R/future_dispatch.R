@@ -13,27 +13,61 @@
 # overlap. Only `summarise` travels as a global, so that the variables of the
 # caller's session it refers to are found and sent along.
 
-# The values of the jobs, in job order. `shared` is the argument list common
-# to every job; each job adds its own element `job`. When a job fails, the
-# others are waited for (their output and conditions dropped) and the
-# failure is raised.
-.vlm_send_jobs <- function(jobs, shared, summarise) {
-  futures <- vector("list", length(jobs))
-  pending <- function() Filter(Negate(is.null), futures)
-  values <- vector("list", length(jobs))
+# The values of the jobs, in job order, each handed to `collect(i, value)` as
+# soon as its future has resolved (so that the caller assembles one job's
+# result while the others run) and replaced by what `collect` returns.
+# `waiting()` is called once, when the caller first has to wait for the
+# workers: work that can be done before the first value arrives. No more
+# futures run at once than the plan has workers: the next is launched as one
+# resolves. `shared` is the argument list common to every job; each job adds
+# its own element `job`. When a job fails, the others are waited for (their
+# output and conditions dropped) and the failure is raised.
+.vlm_send_jobs <- function(jobs, shared, summarise, collect = function(i, value) value,
+                           waiting = function() NULL) {
+  count <- length(jobs)
+  futures <- vector("list", count)
+  values <- vector("list", count)
+  limit <- future::nbrOfWorkers()
+  if (!is.finite(limit)) limit <- count
+  launched <- 0L
+  done <- 0L
+  wait <- .vlm_poll_first
   tryCatch({
-    for (i in seq_along(jobs)) futures[[i]] <- .vlm_launch(c(shared, list(job = jobs[[i]])),
-                                                           summarise)
-    for (i in seq_along(futures)) {
-      values[i] <- list(future::value(futures[[i]]))
-      futures[i] <- list(NULL)
+    while (done < count) {
+      while (launched < count && launched - done < limit) {
+        launched <- launched + 1L
+        futures[[launched]] <- .vlm_launch(c(shared, list(job = jobs[[launched]])), summarise)
+      }
+      ready <- which(vapply(futures, function(f) !is.null(f) && future::resolved(f),
+                            logical(1)))
+      if (length(ready) == 0L) {
+        if (!is.null(waiting)) {
+          waiting()
+          waiting <- NULL
+          next
+        }
+        Sys.sleep(wait)
+        wait <- min(2 * wait, .vlm_poll_longest)
+        next
+      }
+      wait <- .vlm_poll_first
+      for (i in ready) {
+        values[i] <- list(collect(i, future::value(futures[[i]])))
+        futures[i] <- list(NULL)
+        done <- done + 1L
+      }
     }
   }, error = function(e) {
-    .vlm_drain(pending())
+    .vlm_drain(Filter(Negate(is.null), futures))
     stop(e)
   })
   values
 }
+
+# How long the caller waits between looks at its futures while none has
+# resolved: briefly at first, longer as the jobs take their time.
+.vlm_poll_first <- 0.0005
+.vlm_poll_longest <- 0.005
 
 # One future: `.vlm_chunk_job(args, summarise)` on a worker.
 .vlm_launch <- function(args, summarise) {
@@ -54,6 +88,5 @@
   }
 }
 
-# Runs on a worker: the engine run of one job. Returns the values of its
-# segments and the dataset part it wrote.
+# Runs on a worker: the engine run of one job (R/future_worker.R).
 .vlm_chunk_job <- function(args, summarise) .vlm_run_segments(args$job, args, summarise)

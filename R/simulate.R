@@ -3,7 +3,8 @@
 # on worker threads of the engine, and the histories are those of
 # runSimFromDataFrame() with the same number of segments, whatever the threads.
 
-vlm_simulate <- function(vlm, persons, threads = NULL, segments = NULL, cpd = NULL) {
+vlm_simulate <- function(vlm, persons, threads = NULL, segments = NULL, cpd = NULL,
+                         dataset = NULL) {
   .vlm_check_engine(vlm)
   if (nzchar(vlm$output_file)) {
     stop("vlm_simulate() returns its results in memory: set vlm$output_file to \"\" first",
@@ -17,6 +18,10 @@ vlm_simulate <- function(vlm, persons, threads = NULL, segments = NULL, cpd = NU
   if (length(taken) > 0L) {
     stop("persons already has columns named ", paste(taken, collapse = ", "),
          ": the results would replace them", call. = FALSE)
+  }
+  .vlm_check_dataset_argument(dataset)
+  if (!is.null(dataset)) {
+    return(.vlm_simulate_dataset(vlm, persons, threads, segments, cpd, dataset))
   }
   run <- simulate_segments(vlm, persons, segments, NA_real_, NA_real_, NA_real_, threads, cpd)
   if (nzchar(run$notes)) message(run$notes, appendLF = FALSE)

@@ -1,22 +1,51 @@
 // The checks of a population run, without the run: what R code runs before it
 // sends the segments of a run to other R processes, so that a bad person or a
-// missing table stops the call before anything is dispatched.
+// missing table stops the call before anything is dispatched; and the persons
+// packed for the journey, in the same pass over them.
+#include <array>
+
 #include "rinterface/core_boundary.h"
 #include "rinterface/engine_of.h"
 #include "rinterface/held_tables.h"
 #include "rinterface/module_functions.h"
+#include "rinterface/packed_persons.h"
 #include "rinterface/person_columns.h"
 #include "rinterface/shared_tables.h"
 #include "rinterface/vlm_interface.h"
 
-void CheckPopulationPersons(SEXP engine, Rcpp::DataFrame persons, SEXP tables) {
+namespace {
+
+// A column varies when it has a value other than its first, or no rows (the
+// one-machine result keeps such a column).
+bool Varies(const Rcpp::IntegerVector& column) {
+    const R_xlen_t n = column.size();
+    if (n == 0) return true;
+    const int* values = INTEGER(column);
+    for (R_xlen_t i = 1; i < n; ++i) {
+        if (values[i] != values[0]) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Rcpp::List PreparePopulationForR(SEXP engine, Rcpp::DataFrame persons, SEXP tables, SEXP chunks) {
     const VLMInterface& vlm = EngineOf(engine);
-    AtCoreBoundary([&] {
+    return AtCoreBoundary([&] {
+        vlm.requireEngineCessationYear();
         vlm.isValidDataFrame(persons);
         const PersonColumns columns = ReadPersonColumns(persons);
         // The tables are asked for only once the data frame has passed, as a run does.
         const SharedTables loaded = Rf_isNull(tables) ? LoadSharedTables(vlm.runTablePaths())
                                                       : RetainHeldTables(Rcpp::Function(tables)());
         CheckPersonsAgainstTables(*loaded, columns);
+        Rcpp::LogicalVector varying = Rcpp::LogicalVector::create(
+            Rcpp::Named("race") = Varies(columns.race), Rcpp::Named("sex") = Varies(columns.sex),
+            Rcpp::Named("birth_cohort") = Varies(columns.yearOfBirth));
+        const Rcpp::RObject packed =
+            Rf_isNull(chunks) ? Rcpp::RObject(R_NilValue)
+                              : Rcpp::RObject(PackPersons(columns, Rcpp::NumericVector(chunks)));
+        return Rcpp::List::create(Rcpp::Named("persons") = packed,
+                                  Rcpp::Named("varying") = varying);
     });
 }

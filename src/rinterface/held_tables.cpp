@@ -1,8 +1,10 @@
 // Tables kept between runs, and the module function that loads them.
 #include "rinterface/held_tables.h"
 
+#include <string>
 #include <utility>
 
+#include "platform/console.h"
 #include "rinterface/core_boundary.h"
 #include "rinterface/engine_of.h"
 #include "rinterface/module_functions.h"
@@ -39,7 +41,14 @@ SEXP LoadRunTables(SEXP engine) {
     Rcpp::RObject held(R_MakeExternalPtr(nullptr, R_NilValue, R_NilValue));
     R_RegisterCFinalizerEx(held, ReleaseHeldTables, TRUE);
     held.attr("class") = kHeldTablesClass;
-    SharedTables tables = AtCoreBoundary([&] { return LoadSharedTables(vlm.runTablePaths()); });
+    // What reading the tables says (rows skipped, say) is kept for R to give as
+    // a message, not written on the console.
+    std::string notes;
+    SharedTables tables = AtCoreBoundary([&] {
+        platform::TextRecorder recorder(platform::Stream::Err, notes, true);
+        return LoadSharedTables(vlm.runTablePaths());
+    });
+    held.attr("notes") = notes;
     // A reference of the pointer's own; `tables` gives up its reference on the way out.
     tables->retain();
     R_SetExternalPtrAddr(held, tables.get());

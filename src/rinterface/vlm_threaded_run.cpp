@@ -27,6 +27,8 @@
 
 namespace {
 
+constexpr const char* kListedRunsName = "listed_runs";
+
 // A count R gave as a double: NA for "not given", else a whole number from
 // `lowest` to 2^53.
 bool Given(double value) { return !ISNAN(value); }
@@ -141,7 +143,11 @@ Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double seg
     const VLMInterface& vlm = EngineOf(engine);
     return AtCoreBoundary([&] {
         CpdFormat format;
-        if (!ParseRunCpdFormat(cpd, &format)) {
+        // Runs of every age the texts list: what a caller makes the texts from.
+        const bool listed = cpd == kListedRunsName;
+        if (listed) {
+            format = CpdFormat::Runs;
+        } else if (!ParseRunCpdFormat(cpd, &format)) {
             Rcpp::stop("cpd must be 'none', 'sparse', 'legacy' or 'runs'. Provided: " + cpd);
         }
         if (threads < 1) Rcpp::stop("threads must be 1 or more");
@@ -169,7 +175,8 @@ Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double seg
             loaded = RetainHeldTables(tables);
         }
         CheckPersonsAgainstTables(*loaded, columns);
-        HistoryColumnsSink sink(AgeColumnsOf(ages), format, texts.get());
+        HistoryColumnsSink sink(AgeColumnsOf(ages), format, texts.get(),
+                                listed ? CpdRunAges::Listed : CpdRunAges::WhileAlive);
         {
             // The tables are given up before R makes the result.
             const RunInputs inputs = vlm.runInputs(std::move(loaded), columns);

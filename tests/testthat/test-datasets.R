@@ -111,14 +111,15 @@ test_that("a run that fails leaves no manifest, and its folder can be written ag
   failing <- function(r) if (r$race[1] == 1) stop("no room left") else nrow(r)
   expect_error(vlm_run_future(vlm, people, segments = 3, summarise = failing, dataset = path),
                "Segment 2 of 3 (rows 11 to 20) failed: no room left", fixed = TRUE)
-  expect_true(dir.exists(path))
-  expect_false(file.exists(file.path(path, "manifest.json")))
+  # Nothing is left: no part, no staging folder, no lock.
+  expect_identical(list.files(path, all.files = TRUE, no.. = TRUE), character())
   expect_error(vlm_open_dataset(path), paste0(
     "holds no finished dataset: it has no manifest.json, which a dataset run writes last"),
     fixed = TRUE)
   # A new run clears what the failed one left, and what writers cut short left.
-  left <- c(".histories-0000000002-0000000003.parquet.node7-123.tmp",
-            ".manifest.json.node7-123.tmp")
+  dir.create(file.path(path, ".staging-node7-123-k2x9"))
+  left <- c(".staging-node7-123-k2x9/histories-0000000002-0000000003.parquet",
+            ".manifest.json.node7-123-k2x9.tmp", "histories-0000000001-0000000001.parquet")
   for (name in left) writeLines("cut short", file.path(path, name))
   written <- vlm_run_future(vlm, people, segments = 3, dataset = path)
   expect_identical(vlm_open_dataset(path), one_machine(vlm, 3L)$runSimFromDataFrame(people))

@@ -373,15 +373,28 @@ test_that("progress ticks once per finished segment, and only when asked", {
   local_plan(future::sequential)
   vlm <- run_engine("legacy_random")
   people <- varied_persons(10)
-  old <- options(progressr.enable = TRUE)
+  old <- options(progressr.enable = TRUE, mc.cores = 1L)
   on.exit(options(old), add = TRUE)
-  types <- character()
-  withCallingHandlers(
-    vlm_run_future(vlm, people, segments = 12),
-    progression = function(p) types <<- c(types, p$type)
-  )
-  # Ten segments hold persons; the two empty ones are not sent.
-  expect_identical(types, c("initiate", rep("update", 10), "finish"))
+  progress <- function() {
+    steps <- list()
+    withCallingHandlers(
+      vlm_run_future(vlm, people, segments = 12),
+      progression = function(p) {
+        steps[[length(steps) + 1L]] <<- list(type = p$type, amount = p$amount)
+      }
+    )
+    types <- vapply(steps, `[[`, "", "type")
+    list(types = types, amount = sum(unlist(lapply(steps[types == "update"], `[[`, "amount"))))
+  }
+  # On one thread each segment ends on its own; ten hold persons, the two
+  # empty ones are not sent.
+  steps <- progress()
+  expect_identical(steps$types, c("initiate", rep("update", 10), "finish"))
+  # On threads segments end together, and the steps still count them all.
+  options(mc.cores = 4L)
+  steps <- progress()
+  expect_identical(steps$amount, 10)
+  expect_identical(steps$types[c(1, length(steps$types))], c("initiate", "finish"))
   expect_silent(vlm_run_future(vlm, people, segments = 3))
 })
 
