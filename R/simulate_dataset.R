@@ -4,7 +4,9 @@
 # persons there are. The rows read back are those vlm_simulate() returns, the
 # CPD runs those vlm_cpd_runs() gives.
 
-.vlm_simulate_dataset <- function(vlm, persons, threads, segments, cpd, dataset) {
+# `largest`: the persons a chunk holds at most (or one segment, when larger).
+.vlm_simulate_dataset <- function(vlm, persons, threads, segments, cpd, dataset,
+                                  largest = .vlm_dataset_chunk) {
   types <- vapply(persons, .vlm_parquet_type, "")
   if (anyNA(types)) {
     odd <- names(persons)[is.na(types)][1]
@@ -19,13 +21,13 @@
   held <- function() .vlm_tables_for(vlm, checksums)
   # Every person is checked before the first chunk runs, so that a bad one
   # stops the call before anything is written.
-  prepare_population(vlm, persons, held, pack = FALSE)
+  prepare_population(vlm, persons, held)
   tables <- held()
   if (nzchar(attr(tables, "notes"))) message(attr(tables, "notes"), appendLF = FALSE)
 
   writing <- .vlm_dataset_begin(dataset)
   on.exit(.vlm_dataset_abandon(writing))
-  jobs <- .vlm_chunk_jobs(n, S, ceiling(n / .vlm_dataset_chunk), function(offset, count) {
+  jobs <- .vlm_chunk_jobs(n, S, max(1, ceiling(n / largest)), function(offset, count) {
     list(rows = offset + seq_len(count))
   })
   progress <- .vlm_run_progress(n)

@@ -37,6 +37,12 @@ segment_rows <- function(n, S, k) {
   as.integer(unlist(lapply(sort(k), function(j) starts[j] + seq_len(sizes[j]))))
 }
 
+# The columns of a result as a plain data frame, as a dataset reads them back.
+plain_frame <- function(result) {
+  structure(lapply(result, identity), class = "data.frame",
+            row.names = .set_row_names(nrow(result)))
+}
+
 # `frame` with compact row names, as a run builds its result.
 renumbered <- function(frame) {
   rownames(frame) <- NULL

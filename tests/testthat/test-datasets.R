@@ -187,3 +187,124 @@ test_that("dataset arguments are checked with clear messages", {
   expect_error(vlm_open_dataset(c(path, path)), "path must be the folder of a dataset",
                fixed = TRUE)
 })
+
+test_that("CPD runs written by the workers read back as the one-machine runs", {
+  local_plan(future::multicore, workers = 3)
+  vlm <- run_engine("legacy_random", "none")
+  people <- varied_persons(50)
+  S <- 6L
+  histories <- one_machine(vlm, S)$runSimFromDataFrame(people)
+  runs <- vlm_cpd_runs(vlm_simulate(vlm, people, threads = 1, segments = S, cpd = "runs"))
+  path <- local_dataset_path()
+  written <- vlm_run_future(vlm, people, segments = S, dataset = path, cpd = "runs")
+  expect_identical(unique(written$files$table), c("histories", "cpd_runs"))
+  expect_identical(vlm_open_dataset(path), histories)
+  expect_identical(vlm_open_dataset(path, table = "cpd_runs"), runs)
+  picked <- c(2L, 5L)
+  kept <- runs$person %in% segment_rows(50, S, picked)
+  expect_identical(vlm_open_dataset(path, table = "cpd_runs", segments = picked),
+                   renumbered(runs[kept, ]))
+  expect_identical(vlm_open_dataset(path, table = "cpd_runs", columns = "cpd"), runs["cpd"])
+  expect_output(print(written), "vlm_open_dataset(path, table = \"cpd_runs\")", fixed = TRUE)
+
+  path <- local_dataset_path()
+  vlm_run_future(vlm, people, segments = S, dataset = path, cpd = "sparse")
+  expect_error(vlm_open_dataset(path, table = "cpd_runs"),
+               "has no cpd_runs: its run gave cigarettes per day as \"sparse\"", fixed = TRUE)
+  expect_error(vlm_open_dataset(path, table = "runs"), "table must be \"histories\" or",
+               fixed = TRUE)
+})
+
+test_that("vlm_simulate() writes, chunk by chunk, the rows it returns", {
+  vlm <- run_engine("legacy_random", "none")
+  people <- varied_persons(60)
+  people$id <- sprintf("person %d", 1:60)
+  people$weight <- c(NA, seq(0.5, 29.5, by = 0.5))
+  people$urban <- rep(c(TRUE, FALSE, NA), 20)
+  for (cpd in c("sparse", "runs")) {
+    expected <- vlm_simulate(vlm, people, threads = 2, segments = 9, cpd = cpd)
+    # Chunks of at most 7 persons: one or more segments each.
+    for (largest in c(7, Inf)) {
+      label <- sprintf("%s, chunks of %s", cpd, largest)
+      path <- local_dataset_path()
+      written <- Velmora:::.vlm_simulate_dataset(vlm, people, 3L, 9, cpd, path, largest)
+      expect_identical(nrow(written$files),
+                       (if (largest == 7) 9L else 1L) * (if (cpd == "runs") 2L else 1L),
+                       label = label)
+      expect_identical(vlm_open_dataset(path), plain_frame(expected), label = label)
+      if (cpd == "runs") {
+        expect_identical(vlm_open_dataset(path, table = "cpd_runs"), vlm_cpd_runs(expected),
+                         label = label)
+      }
+    }
+  }
+  # Through the front door, on threads, with the persons' own segment count.
+  path <- local_dataset_path()
+  expect_s3_class(vlm_simulate(vlm, people, cpd = "runs", dataset = path), "vlm_dataset")
+  expect_identical(vlm_open_dataset(path, table = "cpd_runs"),
+                   vlm_cpd_runs(vlm_simulate(vlm, people, cpd = "runs")))
+  manifest <- jsonlite::fromJSON(file.path(path, "manifest.json"))
+  expect_identical(manifest$columns$histories$type,
+                   c("int32", "int32", "int32", "string", "double", "boolean", "int32", "int32",
+                     "int32"))
+  people$group <- factor(rep(c("a", "b"), 30))
+  expect_error(vlm_simulate(vlm, people, dataset = local_dataset_path()),
+               "column group of persons is a factor (convert it first", fixed = TRUE)
+})
+
+test_that("one run at a time writes a dataset folder; a lock whose run is gone is taken over", {
+  vlm <- run_engine("legacy_random")
+  people <- varied_persons(20)
+  path <- local_dataset_path()
+  holder <- Velmora:::.vlm_dataset_begin(path)
+  expect_error(vlm_simulate(vlm, people, dataset = path), sprintf(paste0(
+    "Another run is writing a dataset in %s (process %d on %s, since"),
+    holder$folder, Sys.getpid(), Sys.info()[["nodename"]]), fixed = TRUE)
+  Velmora:::.vlm_dataset_abandon(holder)
+  expect_identical(list.files(path, all.files = TRUE, no.. = TRUE), character())
+
+  lock <- file.path(path, ".velmora-lock")
+  owner <- function(host, pid) {
+    dir.create(lock)
+    writeLines(c(paste0("host=", host), paste0("pid=", pid), "since=2024-01-01 10:00:00",
+                 "token=other"), file.path(lock, "owner"))
+  }
+  # A process of this machine that is gone: no process has this number.
+  gone <- as.integer(readLines("/proc/sys/kernel/pid_max")) - 1L
+  while (isTRUE(tools::pskill(gone, 0L))) gone <- gone - 1L
+  owner(Sys.info()[["nodename"]], gone)
+  vlm_simulate(vlm, people, dataset = path)
+  expect_identical(list.files(path, all.files = TRUE, no.. = TRUE),
+                   c("histories-0000000001-0000000001.parquet", "manifest.json"))
+  # Another machine's run cannot be judged from here.
+  other <- local_dataset_path()
+  dir.create(other)
+  lock <- file.path(other, ".velmora-lock")
+  owner("another-node", 1L)
+  expect_error(vlm_simulate(vlm, people, dataset = other),
+               "(process 1 on another-node, since 2024-01-01 10:00:00)", fixed = TRUE)
+})
+
+test_that("an interrupted dataset run leaves neither a manifest nor a lock", {
+  local_plan(future::sequential)
+  vlm <- run_engine("legacy_random")
+  people <- varied_persons(40)
+  path <- local_dataset_path()
+  seen <- 0
+  interrupting <- function(r) {
+    seen <<- seen + 1
+    if (seen == 2) {
+      tools::pskill(Sys.getpid(), tools::SIGINT)
+      Sys.sleep(5)
+    }
+    nrow(r)
+  }
+  outcome <- tryCatch(vlm_run_future(vlm, people, segments = 4, summarise = interrupting,
+                                     dataset = path),
+                      interrupt = function(e) "interrupted")
+  expect_identical(outcome, "interrupted")
+  expect_identical(list.files(path, all.files = TRUE, no.. = TRUE), character())
+  # The folder takes the next run.
+  vlm_run_future(vlm, people, segments = 4, dataset = path)
+  expect_identical(vlm_open_dataset(path), one_machine(vlm, 4L)$runSimFromDataFrame(people))
+})

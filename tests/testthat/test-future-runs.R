@@ -96,6 +96,66 @@ test_that("multisession workers and the batchtools path give the one-machine his
   expect_identical(vlm_run_future(vlm, people, segments = 7), expected)
 })
 
+test_that("texts made on the caller and CPD runs are those of one machine under every plan", {
+  vlm <- run_engine("legacy_random", "none")
+  vlm$rngstream_seed <- c(3, 1, 4, 1, 5, 9)
+  people <- cbind(varied_persons(60), id = sprintf("p%02d", 1:60))
+  fixed <- persons(race = rep(1L, 20), sex = 0L, birth_cohort = 1951L)
+  expected <- list(
+    sparse = one_machine(run_engine("legacy_random", "sparse"), 7L),
+    legacy = one_machine(run_engine("legacy_random", "legacy"), 7L)
+  )
+  for (format in names(expected)) expected[[format]]$rngstream_seed <- vlm$rngstream_seed
+  plans <- list(sequential = list(future::sequential),
+                multisession = list(future::multisession, workers = 2),
+                multicore = list(future::multicore, workers = 3))
+  for (name in names(plans)) {
+    do.call(local_plan, plans[[name]])
+    for (format in names(expected)) {
+      expect_identical(vlm_run_future(vlm, people, segments = 7, cpd = format),
+                       expected[[format]]$runSimFromDataFrame(people),
+                       label = paste(name, format))
+    }
+    # Runs: what vlm_simulate() gives, the person columns as given included.
+    runs <- vlm_run_future(vlm, people, segments = 7, cpd = "runs")
+    expect_identical(runs, vlm_simulate(vlm, people, threads = 1, segments = 7, cpd = "runs"),
+                     label = name)
+    expect_gt(nrow(vlm_cpd_runs(runs)), 30)
+    expect_identical(vlm_run_future_fixed(vlm, 20, 1, 0, 1951, segments = 3, cpd = "runs"),
+                     vlm_simulate(vlm, fixed, threads = 1, segments = 3, cpd = "runs"),
+                     label = name)
+  }
+  expect_error(vlm_run_future(vlm, people, cpd = "Sparse"),
+               "cpd must be NULL or one of \"none\", \"sparse\", \"legacy\", \"runs\"",
+               fixed = TRUE)
+  expect_error(vlm_run_future(vlm, people, cpd = "runs", summarise = nrow),
+               "cpd = \"runs\" gives the runs beside the histories, which summarise does not see",
+               fixed = TRUE)
+})
+
+test_that("each job runs on the cores its worker may use, and the histories do not change", {
+  vlm <- run_engine("legacy_random", "sparse")
+  people <- varied_persons(80)
+  expected <- one_machine(vlm, 9L)$runSimFromDataFrame(people)
+  threads_of <- function() {
+    bundle <- vlm_run_future(vlm, people, segments = 9, attach_run_info = TRUE)
+    expect_identical(bundle$results, expected)
+    bundle$run_info$threads
+  }
+  # A sequential plan runs in this process, on what it may use.
+  local_plan(future::sequential)
+  for (cores in c(1L, 3L)) {
+    old <- options(mc.cores = cores)
+    expect_identical(threads_of(), cores)
+    options(old)
+  }
+  # A multisession or multicore worker is given one core.
+  local_plan(future::multisession, workers = 2)
+  expect_identical(threads_of(), c(1L, 1L))
+  local_plan(future::multicore, workers = 3)
+  expect_identical(threads_of(), c(1L, 1L, 1L))
+})
+
 test_that("chunks of segments give the one-machine histories however the segments fall", {
   # Three workers make three chunks: segments of both sizes in one chunk, a
   # chunk that starts after the longer segments, chunks of one segment.

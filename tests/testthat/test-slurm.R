@@ -44,14 +44,17 @@ local_slurm_plan <- function(resources, env = parent.frame()) {
              resources = resources, env = env)
 }
 
-test_that("jobs of a SLURM scheduler give the one-machine histories and write a dataset", {
+test_that("jobs of a SLURM scheduler give the one-machine histories on their cores and write datasets", {
   skip_without_slurm()
   local_slurm_plan(list(ncpus = 2, memory = 512, walltime = 10))
   vlm <- run_engine("legacy_random", "sparse")
   vlm$rngstream_seed <- c(11, 22, 33, 44, 55, 66)
   people <- varied_persons(50)
   expected <- one_machine(vlm, 5L)$runSimFromDataFrame(people)
-  expect_identical(vlm_run_future(vlm, people, segments = 5), expected)
+  # Each job runs on the two cores of its allocation.
+  bundle <- vlm_run_future(vlm, people, segments = 5, attach_run_info = TRUE)
+  expect_identical(bundle$results, expected)
+  expect_identical(bundle$run_info$threads, c(2L, 2L))
 
   # The jobs write the parts, and report the allocation they ran in.
   path <- local_dataset_path()
@@ -62,6 +65,10 @@ test_that("jobs of a SLURM scheduler give the one-machine histories and write a 
     combine = function(values) do.call(rbind, values)
   )
   expect_identical(vlm_open_dataset(path), expected)
+  path <- local_dataset_path()
+  vlm_run_future(vlm, people, segments = 5, dataset = path, cpd = "runs")
+  expect_identical(vlm_open_dataset(path, table = "cpd_runs"),
+                   vlm_cpd_runs(vlm_simulate(vlm, people, segments = 5, cpd = "runs")))
   expect_true(all(nzchar(allocation[, "job"])))
   expect_identical(length(unique(allocation[, "job"])), 2L)
   expect_identical(unname(allocation[, "cpus"]), rep("2", 5))
