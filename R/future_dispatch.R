@@ -38,8 +38,11 @@
         launched <- launched + 1L
         futures[[launched]] <- .vlm_launch(c(shared, list(job = jobs[[launched]])), summarise)
       }
-      ready <- which(vapply(futures, function(f) !is.null(f) && future::resolved(f),
-                            logical(1)))
+      # A look at a future that is not done returns at once (resolved() would
+      # otherwise wait up to 10 ms on each, one after another).
+      ready <- which(vapply(futures, function(f) {
+        !is.null(f) && future::resolved(f, timeout = 0)
+      }, logical(1)))
       if (length(ready) == 0L) {
         if (!is.null(waiting)) {
           waiting()

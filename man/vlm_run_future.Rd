@@ -15,10 +15,11 @@
 }
 \usage{
 vlm_run_future(vlm, persons, segments = NULL, summarise = NULL, combine = NULL,
-               attach_run_info = FALSE, original_config = NULL, dataset = NULL)
+               attach_run_info = FALSE, original_config = NULL, dataset = NULL,
+               cpd = NULL)
 vlm_run_future_fixed(vlm, n, race, sex, cohort_year, segments = NULL,
                      summarise = NULL, combine = NULL, attach_run_info = FALSE,
-                     original_config = NULL, dataset = NULL)
+                     original_config = NULL, dataset = NULL, cpd = NULL)
 vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
                     group = "sex", race = NULL, sex = NULL, birth_cohort = NULL)
 }
@@ -58,14 +59,23 @@ vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
   \item{original_config}{Stored as the bundle's \code{original_config}; by
     default an empty list (\code{vlm_run_future}) or the request
     (\code{vlm_run_future_fixed}).}
-  \item{dataset}{\code{NULL}, or the path of a folder: the histories are
-    written there as Parquet files, each chunk's on the worker that ran it,
-    with a manifest written last, instead of being returned (see
-    \code{\link{vlm_open_dataset}}). The folder is created when missing; it
-    must be new, empty or the folder of an unfinished dataset, and on a
-    cluster it must lie on a file system that the caller and the workers
-    share. With \code{summarise} as well, the summaries are returned and the
-    histories written.}
+  \item{dataset}{\code{NULL}, or the path of a folder: the histories (and
+    with \code{cpd = "runs"} the runs) are written there as Parquet files,
+    each chunk's on the worker that ran it, with a manifest written last,
+    instead of being returned (see \code{\link{vlm_open_dataset}}). The
+    folder is created when missing; it must be new, empty or the folder of an
+    unfinished dataset, and on a cluster it must lie on a file system that the
+    caller and the workers share. One run at a time writes into a folder. With
+    \code{summarise} as well, the summaries are returned and the histories
+    written.}
+  \item{cpd}{How cigarettes per day are returned, as in
+    \code{\link{vlm_simulate}}: \code{"none"}, \code{"sparse"},
+    \code{"legacy"} or \code{"runs"}; by default the object's
+    \code{cpd_format}. With \code{"runs"} the result is what
+    \code{vlm_simulate(vlm, persons, segments = S, cpd = "runs")} returns
+    (all the person columns, the runs read with \code{vlm_cpd_runs()}); it
+    cannot be combined with \code{summarise}, which sees a segment's
+    histories as a data frame.}
   \item{by, ages, years, group, birth_cohort}{As for
     \code{\link{vlm_prevalence}}; years
     must be given for \code{by = "year"}, so that every segment counts the
@@ -79,14 +89,14 @@ vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
   substream step (four MRG32k3a substreams each). On the workers,
   consecutive segments are grouped into chunks, one per worker of the plan
   (\code{future::nbrOfWorkers()}; one per segment when the plan sets no
-  limit). A chunk runs as one job, in a fresh \code{VLMInterface} built from
-  \code{vlm$getConfig()}, as that part of the whole run: the engine is given
-  the run's person count, its segment count and the chunk's segments, and
-  gives every segment of the chunk its rows and the s it has in the
-  one-machine run, so every segment draws the same numbers. The
-  tables are read once per chunk, not once per segment. The
-  results of all segments are assembled as the one-machine run assembles
-  them: with \code{summarise = NULL} the result is \code{identical()} to
+  limit; more when a dataset run would give a chunk more than about four
+  million persons). A chunk runs as one job, in a fresh \code{VLMInterface}
+  built from \code{vlm$getConfig()}, as that part of the whole run: the
+  engine is given the run's person count, its segment count and the chunk's
+  segments, and gives every segment of the chunk its rows and the s it has in
+  the one-machine run, so every segment draws the same numbers, on however
+  many threads the job runs. The results of all segments are assembled as the
+  one-machine run assembles them: with \code{summarise = NULL} the result is \code{identical()} to
   \code{vlm$runSimFromDataFrame(persons)} (or
   \code{vlm$runSimFromFixedValues(n, race, sex, cohort_year)}) after
   \code{vlm$number_of_segments <- S}: every column in all three
@@ -98,6 +108,15 @@ vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
   \code{runSimFromDataFrame} (and of \code{runSimFromFixedValues} for a fixed
   cohort); a missing table or a person the tables cannot take stops the call
   before anything runs.
+
+  \strong{Threads in each job.} A chunk runs on the engine's threads, as many
+  as \code{parallelly::availableCores()} reports where it runs: one in a
+  multisession or multicore worker (the plan's workers are the cores), the
+  job's allocation on a scheduler's node (\code{--cpus-per-task}, from the
+  template's \code{ncpus} resource), the cores this session may use under
+  \code{plan(sequential)}. The results never depend on it. With
+  \code{attach_run_info = TRUE}, \code{run_info$threads} gives the threads of
+  each chunk.
 
   \strong{Workers and tables.} Every worker reads the tables from the
   object's paths (a relative \code{input_data_folder} is taken from the
@@ -120,9 +139,17 @@ vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
 
   \strong{What travels.} Each chunk is one future whose expression calls a
   function of the package's namespace with one argument list: the settings
-  once, the chunk's persons as integer vectors, its seeds and the tables'
-  checksums. Only \code{summarise} travels as a global, with the variables of
-  the caller's session it uses. R's sockets delay small writes (Nagle's
+  once, the chunk's persons packed one integer each (checked and packed on
+  the caller in one pass), and the tables' checksums. Only \code{summarise}
+  travels as a global, with the variables of the caller's session it uses.
+  The histories come back as integers too, packed (the three ages of a
+  person in one integer; cigarettes per day as runs of constant intensity, a
+  byte per person and an integer per run); the \code{"sparse"} and
+  \code{"legacy"} texts are made on the caller from runs of the ages the
+  texts list, exactly the engine's texts, and only when they are asked for.
+  The caller collects each job as it resolves and writes its rows into the
+  columns of the whole run while the other jobs run; no more jobs run at
+  once than the plan has workers. R's sockets delay small writes (Nagle's
   algorithm) unless \code{options(socketOptions = "no-delay")} is set before
   \code{plan()}: a cluster future sends each of its globals in a call that
   waits for its answer, so globals of a few kilobytes cost some 40 ms each,
@@ -136,7 +163,8 @@ vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
   \pkg{future.batchtools},
   \code{system.file("templates", "slurm.tmpl", package = "Velmora")}: one
   job per chunk, on one node, with these optional \code{resources}:
-  \code{ncpus} (\code{--cpus-per-task}, 1 by default), \code{memory}
+  \code{ncpus} (\code{--cpus-per-task}, 1 by default: the threads each job
+  runs on), \code{memory}
   (\code{--mem}: megabytes, or a text such as \code{"4G"}), \code{walltime}
   (\code{--time}: minutes, or a text such as \code{"02:00:00"}),
   \code{partition}, and \code{r_libs} (absolute library folders for the
@@ -167,16 +195,18 @@ vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
 
   \strong{Cost.} A call costs, besides the simulation, the checks on the
   caller, a table load per worker process (and again when a table file
-  changes), and the transfer of the persons out and of the results back (the
-  \code{cigarettes_per_day} texts are most of it; \code{cpd_format = "none"},
-  \code{summarise} or \code{dataset} keeps them on the workers). Starting the
-  workers is paid once, when \code{plan()} is set.
+  changes), the transfer of the persons out and of the results back (four
+  bytes a person each way, and four bytes more for each run of cigarettes
+  per day), and on the caller the columns of the whole run (with
+  \code{"sparse"} or \code{"legacy"}, the making of the texts, which
+  \code{cpd = "none"} or \code{"runs"}, \code{summarise} or \code{dataset}
+  avoid). Starting the workers is paid once, when \code{plan()} is set.
 
   \strong{Results larger than memory.} With \code{dataset}, each chunk writes
-  its histories where it ran and only a short entry (file, rows, bytes)
-  travels back; the caller writes the manifest once every chunk has written
-  its file, so an interrupted or failed run leaves no manifest and its folder
-  is recognisably unfinished. \code{\link{vlm_open_dataset}} reads the
+  its histories (and its runs) where it ran and only a short entry (file,
+  rows, bytes) travels back; the caller writes the manifest once every chunk
+  has written its files, so an interrupted or failed run leaves no manifest
+  and its folder is recognisably unfinished. \code{\link{vlm_open_dataset}} reads the
   dataset back, whole or by columns and segments: the same rows as the
   in-memory run with the same segments.
 
@@ -198,8 +228,9 @@ vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
   and \code{run_info} adds \code{segments} and \code{future_plan}.
 }
 \value{
-  \code{vlm_run_future}, \code{vlm_run_future_fixed}: the result data frame,
-  or the combined summaries, or with \code{dataset} and no \code{summarise} a
+  \code{vlm_run_future}, \code{vlm_run_future_fixed}: the result data frame
+  (with \code{cpd = "runs"}, what \code{vlm_simulate()} returns for these
+  persons), or the combined summaries, or with \code{dataset} and no \code{summarise} a
   \code{vlm_dataset} object (its \code{path}, \code{persons},
   \code{segments}, \code{columns} and \code{files}, a data frame of file
   names, rows and bytes), or with \code{attach_run_info = TRUE} the bundle

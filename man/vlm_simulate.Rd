@@ -11,7 +11,8 @@
   \code{runSimFromDataFrame} with that \code{number_of_segments}.
 }
 \usage{
-vlm_simulate(vlm, persons, threads = NULL, segments = NULL, cpd = NULL)
+vlm_simulate(vlm, persons, threads = NULL, segments = NULL, cpd = NULL,
+             dataset = NULL)
 vlm_cpd_runs(result)
 }
 \arguments{
@@ -39,6 +40,16 @@ vlm_cpd_runs(result)
     in the column \code{cigarettes_per_day}), or \code{"runs"}: a table of
     runs of constant intensity, read with \code{vlm_cpd_runs(result)}. By
     default the object's \code{cpd_format}.}
+  \item{dataset}{\code{NULL}, or the path of a folder: the histories (and with
+    \code{cpd = "runs"} the runs) are written there as Parquet files, chunk by
+    chunk as the run goes, with a manifest written last, instead of being
+    returned (see \code{\link{vlm_open_dataset}}); memory then holds one
+    chunk of at most about four million persons (or one segment, when larger)
+    at a time, whatever the number of persons. The persons' other columns
+    are written too and must hold whole numbers, numbers, logical values or
+    texts (a factor or a date is refused: convert it first). The folder is
+    created when missing; it must be new, empty or the folder of an unfinished
+    dataset.}
   \item{result}{What \code{vlm_simulate(..., cpd = "runs")} returned.}
 }
 \details{
@@ -83,10 +94,14 @@ vlm_cpd_runs(result)
   \code{segments}, \code{rng_strategy}, \code{seed}, \code{cpd},
   \code{immediate_cessation_year} and \code{tables} (the four table paths);
   with \code{"runs"}, \code{cpd_runs} holds the runs, which
-  \code{vlm_cpd_runs()} returns as a data frame.
+  \code{vlm_cpd_runs()} returns as a data frame. With \code{dataset}, a
+  \code{vlm_dataset} object instead (see \code{\link{vlm_open_dataset}}):
+  the rows read back are the columns of the result, the runs those of
+  \code{vlm_cpd_runs()}.
 }
 \seealso{\code{\link{VLMInterface}} (\code{runSimFromDataFrame}),
-  \code{\link{vlm_run_future}} for clusters and batch schedulers.}
+  \code{\link{vlm_run_future}} for clusters and batch schedulers,
+  \code{\link{vlm_open_dataset}}.}
 \examples{
 vlm <- new(VLMInterface)
 people <- data.frame(id = 1:2000, race = 0L, sex = rep(0:1, 1000),

@@ -62,11 +62,15 @@ void HistoryAssembly::Add(R_xlen_t firstRow, R_xlen_t rows, const Rcpp::List& pa
         }
         runs = ChunkRuns(part["cpd_runs"], rows);
     }
-    int* columns[3] = {INTEGER(initiation_) + firstRow, INTEGER(cessation_) + firstRow,
-                       INTEGER(death_) + firstRow};
+    Rcpp::RawVector packedAges;
+    const Rbyte* ages = nullptr;
     if (part.containsElementNamed("ages")) {
-        UnpackAges(part["ages"], rows, columns[0], columns[1], columns[2]);
+        // Unpacked with the others' when the columns are made, on threads.
+        packedAges = part["ages"];
+        ages = PackedAges(packedAges, rows);
     } else {
+        int* columns[3] = {INTEGER(initiation_) + firstRow, INTEGER(cessation_) + firstRow,
+                           INTEGER(death_) + firstRow};
         for (int i = 0; i < 3; ++i) {
             SEXP ages =
                 part.containsElementNamed(kAgeNames[i]) ? SEXP(part[kAgeNames[i]]) : R_NilValue;
@@ -79,7 +83,7 @@ void HistoryAssembly::Add(R_xlen_t firstRow, R_xlen_t rows, const Rcpp::List& pa
     }
     if (texts_) StoreTexts(firstRow, runs);
     if (format_ != CpdFormat::Runs) runs = ChunkRuns();
-    parts_.insert(next, Part{firstRow, rows, std::move(runs), 0});
+    parts_.insert(next, Part{firstRow, rows, packedAges, ages, std::move(runs), 0});
 }
 
 void HistoryAssembly::StoreTexts(R_xlen_t firstRow, const ChunkRuns& runs) {
@@ -110,23 +114,32 @@ Rcpp::List HistoryAssembly::Columns() {
         runs += static_cast<R_xlen_t>(p.runs.size());
     }
     const Rcpp::List columns(Rcpp::unwindProtect(&HistoryAssembly::BuildColumns, this));
-    if (format_ == CpdFormat::Runs) WriteRuns(columns["cpd_runs"]);
+    FillParts(format_ == CpdFormat::Runs ? SEXP(columns["cpd_runs"]) : R_NilValue);
     return columns;
 }
 
-void HistoryAssembly::WriteRuns(const Rcpp::List& runs) const {
-    int* out[4];
-    for (int c = 0; c < 4; ++c) out[c] = INTEGER(runs[c]);
-    // Each part's runs go to their own stretch of the columns, on threads that
-    // take the parts one after another: no R call is made there, only memory
+void HistoryAssembly::FillParts(SEXP runs) const {
+    int* ages[3] = {INTEGER(initiation_), INTEGER(cessation_), INTEGER(death_)};
+    int* out[4] = {nullptr, nullptr, nullptr, nullptr};
+    if (!Rf_isNull(runs)) {
+        for (int c = 0; c < 4; ++c) out[c] = INTEGER(VECTOR_ELT(runs, c));
+    }
+    // Each part goes to its own stretch of the columns, on threads that take
+    // the parts one after another: no R call is made there, only memory
     // written.
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t k; (k = next.fetch_add(1)) < parts_.size();) {
             const Part& p = parts_[k];
-            // Numbered by the rows of the whole run, from 1.
-            p.runs.Write(p.firstRow + 1, out[0] + p.firstRun, out[1] + p.firstRun,
-                         out[2] + p.firstRun, out[3] + p.firstRun);
+            if (p.ages != nullptr) {
+                UnpackAges(p.ages, p.rows, ages[0] + p.firstRow, ages[1] + p.firstRow,
+                           ages[2] + p.firstRow);
+            }
+            if (out[0] != nullptr) {
+                // Numbered by the rows of the whole run, from 1.
+                p.runs.Write(p.firstRow + 1, out[0] + p.firstRun, out[1] + p.firstRun,
+                             out[2] + p.firstRun, out[3] + p.firstRun);
+            }
         }
     };
     const std::size_t threads = std::min<std::size_t>(

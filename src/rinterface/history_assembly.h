@@ -41,12 +41,15 @@ class HistoryAssembly {
     struct Part {
         R_xlen_t firstRow;
         R_xlen_t rows;
-        ChunkRuns runs;     // kept for a result of runs only
-        R_xlen_t firstRun;  // where its runs begin in the result's
+        Rcpp::RawVector packedAges;  // unpacked when the columns are made
+        const Rbyte* ages;           // its bytes, or null (ages copied in place)
+        ChunkRuns runs;              // kept for a result of runs only
+        R_xlen_t firstRun;           // where its runs begin in the result's
     };
     void StoreTexts(R_xlen_t firstRow, const ChunkRuns& runs);
-    // Fills the columns of `runs`, made for all the parts' runs.
-    void WriteRuns(const Rcpp::List& runs) const;
+    // Unpacks the parts' ages into the age columns and writes their runs into
+    // `runs` (null: no runs), made for all of them.
+    void FillParts(SEXP runs) const;
     static SEXP BuildColumns(void* assembly);
 
     R_xlen_t persons_;

@@ -2,15 +2,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
 
-// Ages: ten bits each, 0 for "did not happen" (-999), else the age plus one.
-constexpr int kAgeBits = 10;
-constexpr int kLargestPackedAge = (1 << kAgeBits) - 2;
+// Ages: a byte each, 255 for "did not happen" (-999).
 constexpr int kNotHappened = -999;
-constexpr std::uint32_t kAgeMask = (1u << kAgeBits) - 1;
+constexpr int kLargestPackedAge = 254;
+constexpr Rbyte kNotHappenedByte = 255;
 
 // Runs: the first age in 7 bits, the ages after it in 7, the value in 17.
 constexpr int kRunAgeBits = packed_runs::kAgeBits;
@@ -30,44 +30,45 @@ const int* IntegerColumn(const Rcpp::List& list, const char* name, R_xlen_t rows
 }
 
 bool PackableAge(int age) { return age == kNotHappened || (age >= 0 && age <= kLargestPackedAge); }
-std::uint32_t AgeCode(int age) {
-    return age == kNotHappened ? 0u : static_cast<std::uint32_t>(age + 1);
-}
-int AgeOf(std::uint32_t code) { return code == 0 ? kNotHappened : static_cast<int>(code) - 1; }
 
 }  // namespace
 
 SEXP PackAgesForR(Rcpp::List columns) {
     IntegerColumn(columns, "smoking_initiation_age", -1);
     const R_xlen_t rows = Rf_xlength(columns["smoking_initiation_age"]);
-    const int* init = IntegerColumn(columns, "smoking_initiation_age", rows);
-    const int* cess = IntegerColumn(columns, "smoking_cessation_age", rows);
-    const int* death = IntegerColumn(columns, "age_at_death", rows);
-    for (R_xlen_t i = 0; i < rows; ++i) {
-        if (!PackableAge(init[i]) || !PackableAge(cess[i]) || !PackableAge(death[i])) {
-            return R_NilValue;
+    const int* ages[3] = {IntegerColumn(columns, "smoking_initiation_age", rows),
+                          IntegerColumn(columns, "smoking_cessation_age", rows),
+                          IntegerColumn(columns, "age_at_death", rows)};
+    for (const int* column : ages) {
+        for (R_xlen_t i = 0; i < rows; ++i) {
+            if (!PackableAge(column[i])) return R_NilValue;
         }
     }
-    Rcpp::IntegerVector packed(Rcpp::no_init(rows));
-    int* out = INTEGER(packed);
-    for (R_xlen_t i = 0; i < rows; ++i) {
-        out[i] = static_cast<int>(AgeCode(init[i]) | AgeCode(cess[i]) << kAgeBits |
-                                  AgeCode(death[i]) << (2 * kAgeBits));
+    Rcpp::RawVector packed(Rcpp::no_init(3 * rows));
+    Rbyte* out = RAW(packed);
+    for (const int* column : ages) {
+        for (R_xlen_t i = 0; i < rows; ++i) {
+            out[i] = column[i] == kNotHappened ? kNotHappenedByte : static_cast<Rbyte>(column[i]);
+        }
+        out += rows;
     }
     return packed;
 }
 
-void UnpackAges(SEXP packed, R_xlen_t rows, int* initiation, int* cessation, int* death) {
-    if (TYPEOF(packed) != INTSXP || Rf_xlength(packed) != rows) {
-        Rcpp::stop("the packed ages of a chunk of the run are not " + std::to_string(rows) +
-                   " integers");
+const Rbyte* PackedAges(SEXP packed, R_xlen_t rows) {
+    if (TYPEOF(packed) != RAWSXP || Rf_xlength(packed) != 3 * rows) {
+        Rcpp::stop("the packed ages of a chunk of the run are not " + std::to_string(3 * rows) +
+                   " bytes");
     }
-    const int* in = INTEGER(packed);
-    for (R_xlen_t i = 0; i < rows; ++i) {
-        const std::uint32_t bits = static_cast<std::uint32_t>(in[i]);
-        initiation[i] = AgeOf(bits & kAgeMask);
-        cessation[i] = AgeOf(bits >> kAgeBits & kAgeMask);
-        death[i] = AgeOf(bits >> (2 * kAgeBits) & kAgeMask);
+    return RAW(packed);
+}
+
+void UnpackAges(const Rbyte* in, R_xlen_t rows, int* initiation, int* cessation, int* death) {
+    for (int* column : {initiation, cessation, death}) {
+        for (R_xlen_t i = 0; i < rows; ++i) {
+            column[i] = in[i] == kNotHappenedByte ? kNotHappened : static_cast<int>(in[i]);
+        }
+        in += rows;
     }
 }
 

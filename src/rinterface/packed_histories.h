@@ -1,8 +1,8 @@
 // What a worker sends back of a chunk's histories, packed to a third or less of
 // the columns' size (the caller reads every byte of it, one job after
-// another): the three ages in one integer per person; the CPD runs as a byte
-// per person (how many runs it has) and an integer per run. A chunk with a
-// value that does not fit is not packed (NULL) and travels as its columns.
+// another): each of the three ages in a byte; the CPD runs as a byte per
+// person (how many runs it has) and an integer per run. A chunk with a value
+// that does not fit is not packed (NULL) and travels as its columns.
 #ifndef VELMORA_RINTERFACE_PACKED_HISTORIES_H
 #define VELMORA_RINTERFACE_PACKED_HISTORIES_H
 
@@ -12,15 +12,19 @@
 #include <vector>
 
 // `columns` holds smoking_initiation_age, smoking_cessation_age and
-// age_at_death (integers of equal length): one integer per person, or NULL.
+// age_at_death (integers of equal length): a raw vector of the three columns'
+// bytes one after the other, or NULL.
 SEXP PackAgesForR(Rcpp::List columns);
 // `runs` holds person (from 1, in order, at most `persons`), from_age, to_age
 // and cpd: list(counts = a raw vector of `persons` run counts, runs = an
 // integer per run), or NULL.
 SEXP PackRunsForR(Rcpp::List runs, double persons);
 
-// The ages of `rows` persons from PackAgesForR() into the three columns.
-void UnpackAges(SEXP packed, R_xlen_t rows, int* initiation, int* cessation, int* death);
+// The ages of `rows` persons packed by PackAgesForR(), refused unless they
+// are 3 * `rows` bytes.
+const Rbyte* PackedAges(SEXP packed, R_xlen_t rows);
+// Those ages into the three columns (no R call: any thread).
+void UnpackAges(const Rbyte* packed, R_xlen_t rows, int* initiation, int* cessation, int* death);
 
 // The CPD runs of a chunk of `rows` persons as a worker sent them, packed by
 // PackRunsForR() or as the columns person (from 1), from_age, to_age and cpd,

@@ -64,9 +64,9 @@ test_that("parts arriving in any order make the whole run, packed or not", {
 
 test_that("values that do not fit travel unpacked; parts that do not fit are refused", {
   ages <- list(smoking_initiation_age = c(12L, -999L), smoking_cessation_age = c(-999L, -999L),
-               age_at_death = c(1022L, 40L))
-  expect_type(Velmora:::pack_ages(ages), "integer")
-  for (bad in list(1023L, -1L, NA_integer_)) {
+               age_at_death = c(254L, 40L))
+  expect_identical(Velmora:::pack_ages(ages), as.raw(c(12, 255, 255, 255, 254, 40)))
+  for (bad in list(255L, -1L, NA_integer_)) {
     expect_null(Velmora:::pack_ages(replace(ages, "age_at_death", list(c(bad, 40L)))),
                 label = bad)
   }
@@ -96,8 +96,8 @@ test_that("values that do not fit travel unpacked; parts that do not fit are ref
          message = "a part of the run holds rows past the run's 5"),
     list(first = 4, rows = 2, part = part["age_at_death"],
          message = "the column smoking_initiation_age of a part of the run is not 2 integers"),
-    list(first = 4, rows = 2, part = list(ages = 1:3),
-         message = "the packed ages of a chunk of the run are not 2 integers")
+    list(first = 4, rows = 2, part = list(ages = as.raw(1:5)),
+         message = "the packed ages of a chunk of the run are not 6 bytes")
   )
   for (case in cases) {
     expect_identical(add(assembly, case$first, case$rows, case$part), case$message,
