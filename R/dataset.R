@@ -111,7 +111,9 @@
     if (!.vlm_lock_owner_gone(owner)) break
     unlink(lock, recursive = TRUE)
   }
-  who <- if (is.null(owner)) "a run that is starting" else {
+  who <- if (is.null(owner)) {
+    "a run that is starting"
+  } else {
     sprintf("process %s on %s, since %s", owner[["pid"]], owner[["host"]], owner[["since"]])
   }
   stop(sprintf(paste0("Another run is writing a dataset in %s (%s): wait for it to finish, ",

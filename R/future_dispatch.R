@@ -1,7 +1,7 @@
 # How the jobs of a run travel to the plan's workers: one future per job, whose
 # expression calls a function of this package's namespace with one argument
 # list, written into the expression itself. The list holds the run's settings
-# once and the job's persons as integer vectors.
+# once and the job's persons packed, one integer each.
 #
 # Why in the expression and not as globals: a cluster future sends each global
 # in a call of its own and waits for the answer, and on a socket with Nagle's
@@ -49,7 +49,14 @@
           waiting <- NULL
           next
         }
-        Sys.sleep(wait)
+        # The wait is spent on the earliest job: a cluster or multicore future
+        # answers the moment it is done; one that cannot wait so returns at
+        # once, and the rest of the wait is slept.
+        started <- proc.time()[[3]]
+        if (!future::resolved(Find(Negate(is.null), futures), timeout = wait)) {
+          left <- wait - (proc.time()[[3]] - started)
+          if (left > 0) Sys.sleep(left)
+        }
         wait <- min(2 * wait, .vlm_poll_longest)
         next
       }

@@ -1,9 +1,11 @@
 # Runs whose segments go wherever the user's future::plan() sends them: the
 # segments are grouped into chunks (R/future_chunks.R), and each chunk runs in
-# a fresh engine built from the object's configuration list, as that part of
-# the whole run: every segment draws from the substreams it has on one
-# machine, so the histories are those of that run with the same number of
-# segments.
+# a fresh engine built from the object's configuration list, on the threads
+# its worker may use (R/future_worker.R), as that part of the whole run: every
+# segment draws from the substreams it has on one machine, so the histories
+# are those of that run with the same number of segments. What travels is
+# integers (R/future_dispatch.R), and the caller puts the chunks' histories
+# together as they arrive (src/rinterface/history_assembly.h).
 
 vlm_run_future <- function(vlm, persons, segments = NULL, summarise = NULL, combine = NULL,
                            attach_run_info = FALSE, original_config = NULL, dataset = NULL,
@@ -25,7 +27,7 @@ vlm_run_future <- function(vlm, persons, segments = NULL, summarise = NULL, comb
   S <- .vlm_future_segment_count(vlm, segments, n)
   chunks <- .vlm_chunk_count(min(S, n), n, if (is.null(dataset)) Inf else .vlm_dataset_chunk)
   jobs <- .vlm_chunk_jobs(n, S, chunks, function(offset, count) list())
-  # The persons are checked and packed in one pass, straight into each job's vector.
+  # The persons are checked and packed in one call, straight into each job's vector.
   prepared <- .vlm_prepare_persons_held(vlm, persons,
                                         vapply(jobs, function(job) sum(job$counts), 0))
   .vlm_announce_segments(vlm, segments, S)

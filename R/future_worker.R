@@ -115,4 +115,3 @@
   engine$cpd_format <- cpd_format
   engine
 }
-

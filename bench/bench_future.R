@@ -2,7 +2,8 @@
 # default tables, with the recipe the documentation gives
 # (options(socketOptions = "no-delay") before plan()):
 #
-# Speed: 10^7 persons, cpd "none" and "runs", the persons' own segment count.
+# Speed: 10^7 persons, cpd "none", "runs" and "sparse", the persons' own
+# segment count.
 #   one thread   vlm_simulate(threads = 1), the one-machine one-thread run;
 #   capacity     what the machine gives W independent R processes of n / W
 #                persons each, started together (see bench_r_helpers.R);
@@ -24,8 +25,13 @@
 # caller's peak resident memory and its persons' size, the largest peak of a
 # worker, and the files and bytes written.
 #
+# With a fifth argument, the multisession and multicore cases also run with the
+# package installed in that library (another version), side by side ("none"
+# and "sparse": a version without cpd = "runs" is given cpd_format).
+#
 #   Rscript bench/bench_future.R                      # 10^7, 8 workers, best of 3, 10^8
 #   Rscript bench/bench_future.R 2000000 4 2 2e7      # persons, workers, repeats, dataset persons
+#   Rscript bench/bench_future.R 10000000 8 3 1e8 /other/library
 
 suppressPackageStartupMessages({
   library(Velmora)
@@ -64,7 +70,7 @@ fingerprint <- function(result, cpd) {
   ages <- c("smoking_initiation_age", "smoking_cessation_age", "age_at_death")
   path <- tempfile()
   on.exit(unlink(path))
-  saveRDS(list(lapply(result[ages], identity),
+  saveRDS(list(lapply(result[ages], identity), result$cigarettes_per_day,
                if (cpd == "runs") vlm_cpd_runs(result)), path, compress = FALSE)
   unname(tools::md5sum(path))
 }
@@ -77,6 +83,10 @@ speed_case <- function(kind, cpd, n, workers, repeats) {
   vlm <- engine()
   people <- population(vlm$get_data_shape(), n)
   run <- function() suppressMessages(vlm_run_future(vlm, people, cpd = cpd))
+  if (!"cpd" %in% names(formals(vlm_run_future))) {
+    vlm$cpd_format <- cpd
+    run <- function() suppressMessages(vlm_run_future(vlm, people))
+  }
   if (kind == "one thread") {
     run <- function() vlm_simulate(vlm, people, threads = 1, cpd = cpd)
   } else {
@@ -150,50 +160,64 @@ n <- if (length(args) >= 1) as.integer(args[[1]]) else 10000000L
 workers <- if (length(args) >= 2) as.integer(args[[2]]) else 8L
 repeats <- if (length(args) >= 3) as.integer(args[[3]]) else 3L
 dataset_persons <- if (length(args) >= 4) as.numeric(args[[4]]) else 1e8
+other <- if (length(args) >= 5) normalizePath(args[[5]], mustWork = TRUE) else NULL
 rscript <- file.path(R.home("bin"), "Rscript")
 libraries <- paste(normalizePath(.libPaths(), mustWork = FALSE), collapse = .Platform$path.sep)
-# A case in a fresh process.
-case <- function(...) {
-  line <- tail(system2(rscript, c(script, "--case", ...), stdout = TRUE,
-                       env = paste0("R_LIBS=", libraries)), 1)
-  strsplit(line, "\t", fixed = TRUE)[[1]][-1]
+# A case in a fresh process; `library` first in its library paths when given.
+case <- function(..., library = NULL) {
+  env <- paste0("R_LIBS=", paste(c(library, libraries), collapse = .Platform$path.sep))
+  line <- tail(system2(rscript, c(script, "--case", ...), stdout = TRUE, env = env), 1)
+  fields <- strsplit(line, "\t", fixed = TRUE)[[1]][-1]
+  replace(fields, fields == "NA", NA)
 }
 
 cat(sprintf("Persons: %d, workers: %d, best of %d, cores: %d available of %d, load: %s\n",
             n, workers, repeats, as.integer(parallelly::availableCores()),
             parallel::detectCores(), paste(readLines("/proc/loadavg"), collapse = "")))
-cat(sprintf("%-5s %-13s %8s %8s %8s %8s %8s %10s\n", "cpd", "run", "seconds", "speed-up",
+cat(sprintf("%-6s %-13s %8s %8s %8s %8s %8s %10s\n", "cpd", "run", "seconds", "speed-up",
             "share", "prep s", "prep %", "launched s"))
-for (cpd in c("none", "runs")) {
+if (!is.null(other)) cat("other version:", other, "\n")
+for (cpd in c("none", "runs", "sparse")) {
   best <- list()
   prints <- character()
-  for (kind in c("one thread", "multisession", "multicore")) {
-    fields <- case("speed", shQuote(kind), cpd, n, workers, repeats)
-    best[[kind]] <- as.numeric(fields[1:3])
-    prints[[kind]] <- fields[4]
+  kinds <- list(list(label = "one thread", kind = "one thread"),
+                list(label = "multisession", kind = "multisession"),
+                list(label = "multicore", kind = "multicore"))
+  if (!is.null(other) && cpd != "runs") {
+    kinds <- c(kinds, list(list(label = "multisession*", kind = "multisession", library = other),
+                           list(label = "multicore*", kind = "multicore", library = other)))
+  }
+  for (k in kinds) {
+    fields <- case("speed", shQuote(k$kind), cpd, n, workers, repeats, library = k$library)
+    best[[k$label]] <- as.numeric(fields[1:3])
+    prints[[k$label]] <- fields[4]
   }
   best[["capacity"]] <- c(min(vapply(seq_len(repeats), function(i) {
     capacity(n, workers, script, cpd)
   }, 0)), NA, NA)
   one <- best[["one thread"]][1]
-  for (label in c("one thread", "capacity", "multisession", "multicore")) {
+  for (label in c("one thread", "capacity", setdiff(names(best), c("one thread", "capacity")))) {
     figures <- best[[label]]
-    cat(sprintf("%-5s %-13s %8.3f %8.2f %8.2f %8s %8s %10s\n", cpd, label, figures[1],
+    cat(sprintf("%-6s %-13s %8.3f %8.2f %8.2f %8s %8s %10s\n", cpd, label, figures[1],
                 one / figures[1], best[["capacity"]][1] / figures[1],
                 if (is.na(figures[2])) "" else sprintf("%.3f", figures[2]),
                 if (is.na(figures[2])) "" else sprintf("%.1f", 100 * figures[2] / one),
                 if (is.na(figures[3])) "" else sprintf("%.3f", figures[3])))
   }
-  cat(sprintf("%-5s the one-thread histories on every plan: %s\n", cpd,
+  cat(sprintf("%-6s the one-thread histories on every plan: %s\n", cpd,
               length(unique(prints)) == 1L))
 }
+if (!is.null(other)) cat("*: the other version\n")
 
-for (no_delay in c(TRUE, FALSE)) {
-  fields <- as.numeric(case("dispatch", workers, no_delay))
-  cat(sprintf(paste0("Dispatch, multisession x%d, %s: one chunk %.1f ms, %d chunks %.1f ms, ",
-                     "%.1f ms per future beyond the first\n"),
-              workers, if (no_delay) "socket no-delay" else "default sockets",
-              1000 * fields[1], workers, 1000 * fields[2], 1000 * fields[3]))
+for (library in c(list(NULL), if (!is.null(other)) list(other))) {
+  for (no_delay in c(TRUE, FALSE)) {
+    fields <- as.numeric(case("dispatch", workers, no_delay, library = library))
+    cat(sprintf(paste0("Dispatch%s, multisession x%d, %s: one chunk %.1f ms, %d chunks %.1f ms, ",
+                       "%.1f ms per future beyond the first\n"),
+                if (is.null(library)) "" else "*", workers,
+                if (no_delay) "socket no-delay" else "default sockets",
+                1000 * fields[1], workers, 1000 * fields[2], 1000 * fields[3]))
+  }
 }
 fields <- as.numeric(case("dataset", format(dataset_persons, scientific = FALSE), workers))
 cat(sprintf(paste0("Dataset run, %.0f persons, cpd \"runs\", multisession x%d: %.1f s, caller ",

@@ -140,7 +140,7 @@ vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
   \strong{What travels.} Each chunk is one future whose expression calls a
   function of the package's namespace with one argument list: the settings
   once, the chunk's persons packed one integer each (checked and packed on
-  the caller in one pass), and the tables' checksums. Only \code{summarise}
+  the caller in one call), and the tables' checksums. Only \code{summarise}
   travels as a global, with the variables of the caller's session it uses.
   The histories come back as integers too, packed (the three ages of a
   person in one integer; cigarettes per day as runs of constant intensity, a

@@ -1,9 +1,7 @@
 // The checks of a population run, without the run: what R code runs before it
 // sends the segments of a run to other R processes, so that a bad person or a
 // missing table stops the call before anything is dispatched; and the persons
-// packed for the journey, in the same pass over them.
-#include <array>
-
+// packed for the journey, in the same call.
 #include "rinterface/core_boundary.h"
 #include "rinterface/engine_of.h"
 #include "rinterface/held_tables.h"
@@ -12,22 +10,6 @@
 #include "rinterface/person_columns.h"
 #include "rinterface/shared_tables.h"
 #include "rinterface/vlm_interface.h"
-
-namespace {
-
-// A column varies when it has a value other than its first, or no rows (the
-// one-machine result keeps such a column).
-bool Varies(const Rcpp::IntegerVector& column) {
-    const R_xlen_t n = column.size();
-    if (n == 0) return true;
-    const int* values = INTEGER(column);
-    for (R_xlen_t i = 1; i < n; ++i) {
-        if (values[i] != values[0]) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 Rcpp::List PreparePopulationForR(SEXP engine, Rcpp::DataFrame persons, SEXP tables, SEXP chunks) {
     const VLMInterface& vlm = EngineOf(engine);
@@ -39,9 +21,11 @@ Rcpp::List PreparePopulationForR(SEXP engine, Rcpp::DataFrame persons, SEXP tabl
         const SharedTables loaded = Rf_isNull(tables) ? LoadSharedTables(vlm.runTablePaths())
                                                       : RetainHeldTables(Rcpp::Function(tables)());
         CheckPersonsAgainstTables(*loaded, columns);
+        // The person columns the one-machine result keeps.
         Rcpp::LogicalVector varying = Rcpp::LogicalVector::create(
-            Rcpp::Named("race") = Varies(columns.race), Rcpp::Named("sex") = Varies(columns.sex),
-            Rcpp::Named("birth_cohort") = Varies(columns.yearOfBirth));
+            Rcpp::Named("race") = !AllEqual(columns.race),
+            Rcpp::Named("sex") = !AllEqual(columns.sex),
+            Rcpp::Named("birth_cohort") = !AllEqual(columns.yearOfBirth));
         const Rcpp::RObject packed =
             Rf_isNull(chunks) ? Rcpp::RObject(R_NilValue)
                               : Rcpp::RObject(PackPersons(columns, Rcpp::NumericVector(chunks)));

@@ -127,6 +127,16 @@ void CheckPersonsAgainstTables(const VovazarEvizudadeSharedData& data,
     }
 }
 
+bool AllEqual(const Rcpp::IntegerVector& values) {
+    const R_xlen_t n = values.size();
+    if (n == 0) return false;
+    const int* v = INTEGER(values);
+    for (R_xlen_t i = 1; i < n; ++i) {
+        if (v[i] != v[0]) return false;
+    }
+    return true;
+}
+
 PersonRows RowsOf(const PersonColumns& columns) {
     return PersonRows{INTEGER(columns.race), INTEGER(columns.sex), INTEGER(columns.yearOfBirth), 1};
 }

@@ -73,6 +73,11 @@ PersonColumns ReadPersonColumns(Rcpp::DataFrame& df);
 void CheckPersonsAgainstTables(const VovazarEvizudadeSharedData& data,
                                const PersonColumns& columns);
 
+// True when the column has rows and all equal the first: a result leaves such
+// a person column out. Empty columns count as varying, so that an empty result
+// keeps its person columns.
+bool AllEqual(const Rcpp::IntegerVector& values);
+
 // The checked columns as the run layer reads them (they must outlive the run).
 PersonRows RowsOf(const PersonColumns& columns);
 
