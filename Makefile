@@ -22,7 +22,7 @@ FUZZ_SMOKE_SECONDS ?= 5
 SLURM_DIR          := $(BUILD_DIR)/slurm
 WITH_SCHEDULER     := tools/slurm/with-scheduler.sh $(SLURM_DIR)
 # The tests that start threads, run again under ThreadSanitizer (ctest name pattern).
-TSAN_TESTS         := SegmentedRun|LegacyConfig|ConsoleTest|Threads|Concurrent|RunEngine
+TSAN_TESTS         := SegmentedRun|LegacyConfig|ConsoleTest|Threads|Concurrent|RunEngine|ConfigRunFiles
 export UBSAN_OPTIONS = print_stacktrace=1
 
 .PHONY: test run deps cpp cpp-test kestrune bench r-build r-install r-test r-check site site-test \
@@ -51,11 +51,13 @@ cpp-test: cpp
 # The C++ benchmarks, then the R runs against runif at a million persons (the
 # fastest of three processes per case: the figures of one scatter on a busy
 # machine), then threads against the machine's capacity at 10^7 persons, then
+# cigarettes per day by person and age against the run that made them, then
 # runs on future workers against the one-machine run.
 bench: cpp r-install
 	tools/run-benchmarks.sh $(BUILD_DIR)
 	$(RSCRIPT) bench/bench_r_runs.R --repeat 3 1000000
 	$(RSCRIPT) bench/bench_threads.R
+	$(RSCRIPT) bench/bench_cpd_long.R
 	$(RSCRIPT) bench/bench_future.R
 
 # The package tarball, built from a copy of the sources (see .Rbuildignore),

@@ -10,6 +10,7 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
     }
   }
   if (!is.data.frame(persons)) persons <- as.data.frame(persons)
+  .vlm_check_persons(base, persons)
   # Every person column is known here, so only the names are checked.
   group <- .vlm_check_group(group, data.frame(race = 0L, sex = 0L, birth_cohort = 0L))
   windows <- .vlm_age_windows(age_groups)

@@ -28,22 +28,28 @@ vlm_run_future <- function(vlm, persons, segments = NULL, summarise = NULL, comb
   chunks <- .vlm_chunk_count(min(S, n), n, if (is.null(dataset)) Inf else .vlm_dataset_chunk)
   jobs <- .vlm_chunk_jobs(n, S, chunks, function(offset, count) list())
   # The persons are checked and packed in one call, straight into each job's vector.
-  prepared <- .vlm_prepare_persons_held(vlm, persons,
-                                        vapply(jobs, function(job) sum(job$counts), 0))
+  prepared <- .vlm_explaining_persons(vlm, persons, .vlm_prepare_persons_held(
+    vlm, persons, vapply(jobs, function(job) sum(job$counts), 0)
+  ))
   .vlm_announce_segments(vlm, segments, S)
   for (i in seq_along(jobs)) jobs[[i]]$persons <- prepared$persons[[i]]
-  varying <- names(prepared$varying)[prepared$varying]
+  person_columns <- c("race", "sex", "birth_cohort")
+  varying <- person_columns[prepared$varying[person_columns]]
   run <- list(persons = n, segments = S, varying = varying, cpd = cpd,
               checksums = prepared$checksums)
   sent <- .vlm_dispatch(vlm, jobs, run, summarise, combine, each_segment, dataset)
   result <- sent$result
-  if (is.null(summarise) && is.null(dataset)) {
-    result <- .vlm_future_histories(result, persons, varying, vlm, cpd, S)
+  summarised <- !is.null(summarise) || !is.null(dataset)
+  if (!summarised) {
+    constants <- lapply(persons[setdiff(person_columns, varying)],
+                        function(column) as.integer(utils::head(column, 1L)))
+    result <- .vlm_assembled_histories(vlm, result, lapply(persons[varying], as.integer), S,
+                                       constants, cpd, "vlm_run_future", attach_run_info)
   }
   if (!attach_run_info) return(result)
   cohort <- if ("birth_cohort" %in% varying) NULL else as.integer(persons$birth_cohort[1])
-  .vlm_future_bundle(vlm, result, S, n, summarised = !is.null(summarise) || !is.null(dataset),
-                     cohort = cohort, threads = sent$threads,
+  .vlm_future_bundle(vlm, result, S, n, summarised = summarised, cohort = cohort,
+                     threads = sent$threads,
                      original_config = if (is.null(original_config)) list() else original_config)
 }
 
@@ -74,18 +80,18 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
               checksums = .vlm_table_checksums(.vlm_table_paths(vlm)))
   sent <- .vlm_dispatch(vlm, jobs, run, summarise, combine, TRUE, dataset)
   result <- sent$result
-  if (is.null(summarise) && is.null(dataset)) {
-    cohort <- if (identical(cpd, "runs")) .vlm_frame(lapply(person, rep, n), n)
-    result <- .vlm_future_histories(result, cohort, character(), vlm, cpd, S)
+  summarised <- !is.null(summarise) || !is.null(dataset)
+  if (!summarised) {
+    result <- .vlm_assembled_histories(vlm, result, list(), S, person, cpd,
+                                       "vlm_run_future_fixed", attach_run_info)
   }
   if (!attach_run_info) return(result)
   if (is.null(original_config)) {
     original_config <- list(individuals = n, race = person$race, sex = person$sex,
                             cohort_year = person$birth_cohort)
   }
-  .vlm_future_bundle(vlm, result, S, n, summarised = !is.null(summarise) || !is.null(dataset),
-                     cohort = person$birth_cohort, original_config = original_config,
-                     threads = sent$threads,
+  .vlm_future_bundle(vlm, result, S, n, summarised = summarised, cohort = person$birth_cohort,
+                     original_config = original_config, threads = sent$threads,
                      fixed = list(`repeat` = n, race = person$race, sex = person$sex))
 }
 
@@ -234,14 +240,17 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
   config[!vapply(config, function(value) length(value) == 1L && is.na(value), logical(1))]
 }
 
-# The result of a run from the assembled `columns`: with cpd "runs" what
-# vlm_simulate() gives for `persons`; otherwise the data frame of the
-# one-machine run, its `varying` person columns first.
-.vlm_future_histories <- function(columns, persons, varying, vlm, cpd, S) {
-  if (identical(cpd, "runs")) {
-    return(.vlm_histories(persons, c(columns, list(segments = S)), vlm, cpd))
-  }
-  .vlm_histories_frame(lapply(persons[varying], as.integer), list(columns))
+# The result of a run from the assembled `columns`: the data frame of the
+# one-machine run (its `varying` person columns first) as histories, the
+# person values constant over the run beside it and, with cpd "runs", its
+# runs. A bundle holds the data frame itself, as the one-machine bundle does,
+# unless it has runs to carry.
+.vlm_assembled_histories <- function(vlm, columns, varying, S, constants, cpd, made_by,
+                                     bundled) {
+  frame <- .vlm_histories_frame(varying, list(columns))
+  if (bundled && !identical(cpd, "runs")) return(frame)
+  .vlm_future_histories(vlm, frame, S, constants, made_by, cpd = cpd,
+                        cpd_runs = columns$cpd_runs)
 }
 
 .vlm_history_columns <- c("smoking_initiation_age", "smoking_cessation_age", "age_at_death",

@@ -112,10 +112,10 @@ print.vlm_summary <- function(x, digits = 4L, ...) {
   })
 }
 
-.vlm_summary_table <- function(out, object, what, note) {
+.vlm_summary_table <- function(out, object, what, note, population = attr(object, "population")) {
   title <- paste("Summary of", tolower(substr(what, 1L, 1L)))
   title <- paste0(title, substr(what, 2L, nchar(what)))
-  population <- .vlm_population_text(attr(object, "population"))
+  population <- .vlm_population_text(population)
   if (nzchar(population)) title <- paste0(title, ": ", population)
   structure(out, class = c("vlm_summary", "data.frame"), title = title, note = note)
 }

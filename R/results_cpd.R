@@ -65,14 +65,11 @@ vlm_cpd_by_age <- function(results, ages = 0:99, group = "sex", race = NULL, sex
   res <- .vlm_results(results, race = race, sex = sex, birth_cohort = birth_cohort)
   group <- .vlm_check_group(group, res)
   grid <- .vlm_whole_numbers(ages, "ages")
-  .vlm_require_cpd(res)
-  long <- .vlm_parse_cpd_texts(res$cpd, res$init, "auto")
   # Current smokers at the entry's age: not yet quit, alive, within the run.
-  p <- long$person
-  observed <- is.na(res$birth_cohort[p]) | res$birth_cohort[p] + long$age <= .vlm_cutoff_year
-  keep <- long$age < .vlm_or_never(res$cess)[p] & long$age < .vlm_or_never(res$death)[p] &
-    observed & long$age %in% grid
-  long <- long[keep, , drop = FALSE]
+  years <- .vlm_smoking_years(.vlm_histories_of(results), res)
+  keep <- years$age %in% grid
+  long <- data.frame(person = years$row[keep], age = years$age[keep],
+                     cpd = as.numeric(years$cpd[keep]))
 
   groups <- .vlm_groups(res, group)
   person_group <- integer(nrow(res))

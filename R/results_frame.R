@@ -26,6 +26,15 @@
       }
     }
   }
+  if (.vlm_is_histories(results)) {
+    # Histories keep the persons' values their run left out.
+    constants <- attr(results, "constants")
+    for (col in names(known)) {
+      if (is.null(known[[col]]) && !(col %in% names(results)) && length(constants[[col]]) == 1L) {
+        known[[col]] <- constants[[col]]
+      }
+    }
+  }
   if (!.vlm_is_results(results)) {
     stop("results must be the result data frame of a run (columns ",
          paste(.vlm_age_columns, collapse = ", "), ") or a run bundle", call. = FALSE)
@@ -48,15 +57,22 @@
     }
     out[[col]] <- rep_len(as.integer(value), n)
   }
-  out$init <- as.integer(results$smoking_initiation_age)
-  out$cess <- as.integer(results$smoking_cessation_age)
-  out$death <- as.integer(results$age_at_death)
+  # NA, like -999, marks an event that did not happen (vlm_simulate(missing = "NA")).
+  out$init <- .vlm_event_age(results$smoking_initiation_age)
+  out$cess <- .vlm_event_age(results$smoking_cessation_age)
+  out$death <- .vlm_event_age(results$age_at_death)
   out$cpd <- if ("cigarettes_per_day" %in% names(results)) {
     as.character(results$cigarettes_per_day)
   } else {
     rep(NA_character_, n)
   }
   as.data.frame(out, stringsAsFactors = FALSE)
+}
+
+.vlm_event_age <- function(age) {
+  age <- as.integer(age)
+  age[is.na(age)] <- -999L
+  age
 }
 
 # Event ages with the -999 sentinel turned into Inf ("never").

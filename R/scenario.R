@@ -44,6 +44,7 @@ vlm_scenario <- function(vlm, initiation = NULL, cessation = NULL, from_year = N
   hash <- .vlm_content_md5(list(format = .vlm_scenario_format, base = base_md5,
                                 multipliers = multipliers))
 
+  .vlm_remember_scenario(hash, vlm, name, initiation, cessation, from_year)
   target <- file.path(.vlm_absolute_dir(vlm$params_cache_dir), "scenarios", hash)
   if (!.vlm_reusable_folder(target, "scenario tables")) {
     .vlm_publish_scenario(target, smoking, shape, multipliers, list(

@@ -4,7 +4,7 @@
 # runSimFromDataFrame() with the same number of segments, whatever the threads.
 
 vlm_simulate <- function(vlm, persons, threads = NULL, segments = NULL, cpd = NULL,
-                         dataset = NULL) {
+                         missing = "-999", dataset = NULL) {
   .vlm_check_engine(vlm)
   if (nzchar(vlm$output_file)) {
     stop("vlm_simulate() returns its results in memory: set vlm$output_file to \"\" first",
@@ -14,6 +14,7 @@ vlm_simulate <- function(vlm, persons, threads = NULL, segments = NULL, cpd = NU
   threads <- .vlm_thread_count(threads)
   segments <- .vlm_segments_argument(vlm, segments)
   cpd <- .vlm_cpd_argument(vlm, cpd)
+  missing <- .vlm_missing_argument(missing)
   taken <- intersect(names(persons), .vlm_history_columns)
   if (length(taken) > 0L) {
     stop("persons already has columns named ", paste(taken, collapse = ", "),
@@ -21,11 +22,49 @@ vlm_simulate <- function(vlm, persons, threads = NULL, segments = NULL, cpd = NU
   }
   .vlm_check_dataset_argument(dataset)
   if (!is.null(dataset)) {
-    return(.vlm_simulate_dataset(vlm, persons, threads, segments, cpd, dataset))
+    return(.vlm_simulate_dataset(vlm, persons, threads, segments, cpd, missing, dataset))
   }
-  run <- simulate_segments(vlm, persons, segments, NA_real_, NA_real_, NA_real_, threads, cpd)
+  .vlm_simulate_persons(vlm, persons, threads, segments, cpd, missing)
+}
+
+# A fixed cohort: n persons of one race, sex and year of birth, whose result
+# keeps the three columns.
+vlm_simulate_cohort <- function(vlm, n, birth_cohort, sex = 0L, race = 0L, threads = NULL,
+                                segments = NULL, cpd = NULL, missing = "-999") {
+  .vlm_check_engine(vlm)
+  if (nzchar(vlm$output_file)) {
+    stop("vlm_simulate_cohort() returns its results in memory: set vlm$output_file to \"\" ",
+         "first", call. = FALSE)
+  }
+  n <- .vlm_whole_value(n, "n", 1, 2147483647)
+  request <- list(race = race, sex = sex, birth_cohort = birth_cohort)
+  for (name in names(request)) {
+    value <- request[[name]]
+    if (!is.numeric(value) || length(value) != 1L || is.na(value) || value != round(value)) {
+      stop(name, " must be one whole number", call. = FALSE)
+    }
+  }
+  threads <- .vlm_thread_count(threads)
+  segments <- .vlm_segments_argument(vlm, segments)
+  cpd <- .vlm_cpd_argument(vlm, cpd)
+  missing <- .vlm_missing_argument(missing)
+  persons <- .vlm_frame(lapply(request, function(v) rep.int(as.integer(v), n)), n)
+  result <- .vlm_simulate_persons(vlm, persons, threads, segments, cpd, missing, cohort = TRUE)
+  attr(result, "made_by") <- "vlm_simulate_cohort"
+  result
+}
+
+# The run of checked arguments: the engine's threads, notes as messages, a
+# refused person explained.
+.vlm_simulate_persons <- function(vlm, persons, threads, segments, cpd, missing,
+                                  cohort = FALSE) {
+  run <- .vlm_explaining_persons(vlm, persons, cohort = cohort, simulate_segments(
+    vlm, persons, segments, NA_real_, NA_real_, NA_real_, threads, cpd
+  ))
   if (nzchar(run$notes)) message(run$notes, appendLF = FALSE)
-  .vlm_histories(persons, run, vlm, cpd)
+  history <- run[intersect(.vlm_history_columns, names(run))]
+  .vlm_new_histories(c(as.list(persons), history), nrow(persons), vlm, run$segments, cpd,
+                     missing, cpd_runs = run$cpd_runs)
 }
 
 vlm_cpd_runs <- function(result) {
@@ -72,30 +111,4 @@ vlm_cpd_runs <- function(result) {
     stop("cpd must be NULL or one of \"none\", \"sparse\", \"legacy\", \"runs\"", call. = FALSE)
   }
   cpd
-}
-
-# ---- Result ----
-
-# The persons with the history columns after theirs, as a "vlm_histories"
-# data frame that records how it was made.
-.vlm_histories <- function(persons, run, vlm, cpd) {
-  history <- run[intersect(.vlm_history_columns, names(run))]
-  columns <- c(as.list(persons), history)
-  tables <- c(initiation = vlm$initiation_filename, cessation = vlm$cessation_filename,
-              mortality = vlm$mortality_filename, cpd = vlm$cpd_filename)
-  result <- structure(columns, names = names(columns), row.names = .set_row_names(nrow(persons)),
-                      class = c("vlm_histories", "data.frame"))
-  attr(result, "persons") <- nrow(persons)
-  attr(result, "segments") <- as.integer(run$segments)
-  attr(result, "rng_strategy") <- vlm$rng_strategy
-  attr(result, "seed") <- vlm$get_current_seeds()
-  attr(result, "immediate_cessation_year") <- vlm$immediate_cessation_year
-  attr(result, "cpd") <- cpd
-  attr(result, "tables") <- file.path(vlm$input_data_folder, tables)
-  names(attr(result, "tables")) <- names(tables)
-  if (identical(cpd, "runs")) {
-    attr(result, "cpd_runs") <- structure(run$cpd_runs, class = "data.frame",
-                                          row.names = .set_row_names(length(run$cpd_runs$person)))
-  }
-  result
 }

@@ -1,11 +1,11 @@
 # Runs of one machine whose histories go to a dataset instead of memory: the
 # segments run chunk by chunk on the engine's threads, each chunk written as
 # soon as it is done, so that memory holds one chunk's histories however many
-# persons there are. The rows read back are those vlm_simulate() returns, the
-# CPD runs those vlm_cpd_runs() gives.
+# persons there are. The rows read back are those vlm_simulate() returns (with
+# its `missing`), the CPD runs those vlm_cpd_runs() gives.
 
 # `largest`: the persons a chunk holds at most (or one segment, when larger).
-.vlm_simulate_dataset <- function(vlm, persons, threads, segments, cpd, dataset,
+.vlm_simulate_dataset <- function(vlm, persons, threads, segments, cpd, missing, dataset,
                                   largest = .vlm_dataset_chunk) {
   types <- vapply(persons, .vlm_parquet_type, "")
   if (anyNA(types)) {
@@ -21,7 +21,7 @@
   held <- function() .vlm_tables_for(vlm, checksums)
   # Every person is checked before the first chunk runs, so that a bad one
   # stops the call before anything is written.
-  prepare_population(vlm, persons, held)
+  .vlm_explaining_persons(vlm, persons, prepare_population(vlm, persons, held))
   tables <- held()
   if (nzchar(attr(tables, "notes"))) message(attr(tables, "notes"), appendLF = FALSE)
 
@@ -38,6 +38,7 @@
     run <- .vlm_with_segment_ticks(tick, simulate_segments(
       vlm, chunk, S, job$first, length(job$counts), n, threads, cpd, tables
     ))
+    if (identical(missing, "NA")) run <- .vlm_missing_as_na(run)
     parts <- c(parts, .vlm_dataset_write_chunk(writing$staging, chunk, run, job$first, job$last,
                                                job$first_row))
   }

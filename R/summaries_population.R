@@ -8,6 +8,8 @@
 .vlm_population <- function(res, results = NULL) {
   source <- if (is.list(results) && !is.data.frame(results)) {
     results$repro_config$smok_params_source
+  } else if (.vlm_is_histories(results)) {
+    attr(results, "settings")$smok_params_source
   }
   list(persons = nrow(res), race = .vlm_known_values(res$race),
        sex = .vlm_known_values(res$sex),

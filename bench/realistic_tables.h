@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/cpd_stay_bounds.h"
 #include "engine/mortality_risks.h"
 #include "engine/smoking_simulator.h"
 
@@ -110,8 +111,8 @@ inline VovazarEvizudadeSharedData* Build() {
             }
         }
     }
-    r->giCPDTableSerial = NewCPDTableSerial();  // as the loader gives a loaded table
-    PackMortalityRisks(*r);                     // as the loader does
+    cpd::PrepareStayBounds(*r);  // as the loaders do
+    PackMortalityRisks(*r);
     r->giRefCount.store(1);
     return r;
 }

@@ -105,7 +105,15 @@
       problem also warns \code{"Configuration run failed: "} followed by the
       reason, or by the error file that holds it. An interrupt (Ctrl-C, Esc)
       stops the run cleanly: its error file says so, its output ends with
-      an error marker, no temporary file is left, and R is interrupted.}
+      an error marker, no temporary file is left, and R is interrupted.
+      The output and error files may be neither one another nor any file the
+      run reads, compared as the files the paths name; such a run is refused
+      before any file is opened. The output is written in a folder of the
+      run's own beside it and replaces the file when the run ends: whole,
+      or ending with the error marker. When the output itself cannot be
+      written (a full disk) the earlier file stays as it was and the
+      temporary files are removed; a run that fails otherwise leaves its
+      segment files in its folder, which the console names.}
     \item{\code{get_current_seeds()}}{The seeds the current strategy would use.}
     \item{\code{reset_seeds_to_defaults()}}{Stores the default seeds of the
       current strategy.}
@@ -186,12 +194,19 @@
 
   With an \code{output_file} (which needs \code{num_threads = 1}) the data
   lines are written to that file inside run-information and simulation tags,
-  through temporary \file{vlm_segment_<k>.tmp} files in the same folder, and
-  the run returns a one-row data frame with \code{rows} and \code{info}.
-  The output file must be creatable before any person is simulated. A
-  regular file left at a temporary path by an earlier run is replaced;
-  anything else there (a link, a folder, a device) is refused by name and
-  left alone. A run that stops removes the temporary files it wrote.
+  and the run returns a one-row data frame with \code{rows} and \code{info}.
+  The run writes its temporary \file{vlm_segment_<k>.tmp} files and the new
+  output into a folder of its own beside the output file
+  (\file{vlm_run_} and six characters, open to its owner only), so runs
+  writing into one folder at the same time never touch each other's files;
+  the complete output then replaces the file in one step. An earlier output
+  therefore stays as it was until a complete new one replaces it, also when
+  the run fails (a full disk, an interrupt, an error), and a run that stops
+  removes its folder. The output file must be creatable before any person is
+  simulated, and may not be one of the run's tables. A link is followed: its
+  target is replaced, and it keeps its permissions; a device or pipe is
+  written where it stands. \code{getReproConfig()} describes a run only
+  once it has completed.
 
   With \code{attach_run_info = TRUE} the run returns a list of
   \code{results}, \code{original_config}, \code{repro_config} (the

@@ -14,9 +14,18 @@
 }
 \section{Where to start}{
   \describe{
+    \item{A first run}{\code{\link{vlm_engine}} makes an engine object
+      with named settings; \code{\link{vlm_simulate}} simulates a
+      population given as a data frame (\code{vlm_simulate_cohort} one
+      cohort) on all cores, into \link[=vlm_histories]{histories} that print,
+      summarise and plot; \code{\link{vlm_cpd_long}} gives cigarettes per
+      day by person and age; \code{\link{vlm_run_record}} records a run so
+      that \code{vlm_reproduce} runs it again anywhere.}
     \item{The engine}{\code{\link{VLMInterface}}: settings, seeds, runs of a
       cohort (\code{runSimFromFixedValues}) or of a population given as a
-      data frame (\code{runSimFromDataFrame}), reproducibility lists.}
+      data frame (\code{runSimFromDataFrame}), reproducibility lists;
+      \code{\link{vlm_engine}} lists the named-argument function for each of
+      its tasks.}
     \item{The tables}{\link{vlm_default_tables} describes the shipped tables
       (sources, coverage, calibration, limits and the cigarettes-per-day
       categories); \code{\link{load_params}} switches to tables from zip

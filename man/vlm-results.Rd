@@ -5,9 +5,13 @@
   The result helpers (\code{\link{vlm_prevalence}},
   \code{\link{vlm_initiation_ages}}, \code{\link{vlm_cessation_ages}},
   \code{\link{vlm_survival}}, \code{\link{vlm_cpd_by_age}},
-  \code{\link{vlm_parse_cpd}}) take the result data frame of
+  \code{\link{vlm_parse_cpd}}, \code{\link{vlm_cpd_long}}) take the
+  \link[=vlm_histories]{histories} of \code{\link{vlm_simulate}} or
+  \code{\link{vlm_run_future}}, the result data frame of
   \code{runSimFromDataFrame} or \code{runSimFromFixedValues} as it is, or the
-  bundle returned with \code{attach_run_info = TRUE}.
+  bundle returned with \code{attach_run_info = TRUE}. An event that did not
+  happen is -999 in the engine's results, and NA in those of
+  \code{vlm_simulate(..., missing = "NA")}: every helper reads both.
 }
 \section{Result columns}{
   \describe{

@@ -48,9 +48,10 @@
     \code{CAT3} \tab 30 \tab 25-34 \cr
     \code{CAT4} \tab 40 \tab 35 or more
   }
-  Every number in a \code{cigarettes_per_day} text of a run on these tables
-  is one of 3, 10, 20, 30 and 40: the value that stands for its category,
-  not a count reported by a person. Means such as the \code{mean_cpd} of
+  Every number in a \code{cigarettes_per_day} text, a run of
+  \code{\link{vlm_cpd_runs}} or a row of \code{\link{vlm_cpd_long}} of a
+  run on these tables is one of 3, 10, 20, 30 and 40: the value that stands
+  for its category, not a count reported by a person. Means such as the \code{mean_cpd} of
   \code{\link{vlm_cpd_by_age}} are means of these values. (Tables of one's
   own may have a sixth category; the engine gives it the value 60.)
 }

@@ -72,10 +72,10 @@ vlm_open_dataset(path, columns = NULL, segments = NULL, table = "histories")
 \value{
   A data frame: the columns asked for, one row per person (or per run) of
   the segments asked for. With the default arguments it is \code{identical()}
-  to the result of the same run without \code{dataset}: the data frame of
-  \code{vlm_run_future}, the columns of \code{vlm_simulate}'s result (without
-  its class and attributes), or for \code{"cpd_runs"} what
-  \code{vlm_cpd_runs()} gives.
+  to the result of the same run without \code{dataset} taken
+  \code{as.data.frame()} (for \code{vlm_run_future}, the data frame of
+  \code{runSimFromDataFrame}; for \code{vlm_simulate}, every column of its
+  result), or for \code{"cpd_runs"} to what \code{vlm_cpd_runs()} gives.
 }
 \seealso{\code{\link{vlm_run_future}}, \code{\link{vlm_simulate}}}
 \examples{
@@ -88,7 +88,7 @@ folder <- file.path(tempdir(), "velmora-dataset-example")
 written <- vlm_run_future(vlm, people, segments = 4, dataset = folder)
 written
 histories <- vlm_open_dataset(folder)
-identical(histories, vlm_run_future(vlm, people, segments = 4))
+identical(histories, as.data.frame(vlm_run_future(vlm, people, segments = 4)))
 head(vlm_open_dataset(folder, columns = "age_at_death", segments = 2))
 unlink(folder, recursive = TRUE)
 

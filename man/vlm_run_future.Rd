@@ -71,11 +71,10 @@ vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
   \item{cpd}{How cigarettes per day are returned, as in
     \code{\link{vlm_simulate}}: \code{"none"}, \code{"sparse"},
     \code{"legacy"} or \code{"runs"}; by default the object's
-    \code{cpd_format}. With \code{"runs"} the result is what
-    \code{vlm_simulate(vlm, persons, segments = S, cpd = "runs")} returns
-    (all the person columns, the runs read with \code{vlm_cpd_runs()}); it
-    cannot be combined with \code{summarise}, which sees a segment's
-    histories as a data frame.}
+    \code{cpd_format}. With \code{"runs"} the histories carry the runs that
+    \code{vlm_simulate(vlm, persons, segments = S, cpd = "runs")} gives, read
+    with \code{vlm_cpd_runs()}; \code{"runs"} cannot be combined with
+    \code{summarise}, which sees a segment's histories as a data frame.}
   \item{by, ages, years, group, birth_cohort}{As for
     \code{\link{vlm_prevalence}}; years
     must be given for \code{by = "year"}, so that every segment counts the
@@ -96,7 +95,8 @@ vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
   segments, and gives every segment of the chunk its rows and the s it has in
   the one-machine run, so every segment draws the same numbers, on however
   many threads the job runs. The results of all segments are assembled as the
-  one-machine run assembles them: with \code{summarise = NULL} the result is \code{identical()} to
+  one-machine run assembles them: with \code{summarise = NULL} the result,
+  taken \code{as.data.frame()}, is \code{identical()} to
   \code{vlm$runSimFromDataFrame(persons)} (or
   \code{vlm$runSimFromFixedValues(n, race, sex, cohort_year)}) after
   \code{vlm$number_of_segments <- S}: every column in all three
@@ -228,13 +228,15 @@ vlm_prevalence_pair(by = c("age", "year"), ages = NULL, years = NULL,
   and \code{run_info} adds \code{segments} and \code{future_plan}.
 }
 \value{
-  \code{vlm_run_future}, \code{vlm_run_future_fixed}: the result data frame
-  (with \code{cpd = "runs"}, what \code{vlm_simulate()} returns for these
-  persons), or the combined summaries, or with \code{dataset} and no \code{summarise} a
+  \code{vlm_run_future}, \code{vlm_run_future_fixed}: the simulated
+  histories (\code{\link{vlm_histories}}: the one-machine result data frame,
+  with the runs of cigarettes per day for \code{cpd = "runs"}), or the
+  combined summaries, or with \code{dataset} and no \code{summarise} a
   \code{vlm_dataset} object (its \code{path}, \code{persons},
   \code{segments}, \code{columns} and \code{files}, a data frame of file
   names, rows and bytes), or with \code{attach_run_info = TRUE} the bundle
-  holding either as \code{results}. \code{vlm_prevalence_pair}: a list of the
+  holding either as \code{results} (the histories as the plain data frame of
+  the one-machine bundle, unless they carry runs). \code{vlm_prevalence_pair}: a list of the
   two functions \code{summarise} and \code{combine}.
 }
 \seealso{\code{\link{vlm_simulate}} (all the cores of one machine, on threads),
@@ -257,7 +259,7 @@ head(histories)
 # The same histories on one machine, with the same number of segments.
 vlm$num_threads <- 1
 vlm$number_of_segments <- 4
-identical(histories, vlm$runSimFromDataFrame(people))
+identical(as.data.frame(histories), vlm$runSimFromDataFrame(people))
 
 # Prevalence by age without returning the histories.
 pair <- vlm_prevalence_pair(ages = c(20, 40, 60), birth_cohort = 1960)

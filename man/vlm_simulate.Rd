@@ -1,7 +1,8 @@
 \name{vlm_simulate}
 \alias{vlm_simulate}
+\alias{vlm_simulate_cohort}
 \alias{vlm_cpd_runs}
-\title{Population runs on all the cores of this machine}
+\title{Population runs and cohorts on all the cores of this machine}
 \description{
   Simulates one person per row of \code{persons} with the settings of a
   \code{VLMInterface} object, on worker threads of the engine. The histories
@@ -12,7 +13,9 @@
 }
 \usage{
 vlm_simulate(vlm, persons, threads = NULL, segments = NULL, cpd = NULL,
-             dataset = NULL)
+             missing = "-999", dataset = NULL)
+vlm_simulate_cohort(vlm, n, birth_cohort, sex = 0L, race = 0L, threads = NULL,
+                    segments = NULL, cpd = NULL, missing = "-999")
 vlm_cpd_runs(result)
 }
 \arguments{
@@ -21,9 +24,17 @@ vlm_cpd_runs(result)
     define the run. It is read, never changed: its settings and its record of
     the last run stay as they were. Its \code{output_file} must be empty.}
   \item{persons}{A data frame (or a list of columns) with the columns
-    \code{race}, \code{sex} and \code{birth_cohort}, one person per row,
-    checked as \code{runSimFromDataFrame} checks them and with its messages.
+    \code{race}, \code{sex} and \code{birth_cohort}, one person per row.
+    The persons \code{runSimFromDataFrame} refuses are refused, with a
+    message that names the column, the row (counted from 1) and what the
+    tables hold (for example \code{persons$birth_cohort is 1880 in row 5: the
+    tables hold years of birth 1890 to 2100}); the error has the class
+    \code{"vlm_person_error"} and the fields \code{column} and \code{row}.
     Any other columns (an id, a weight) are kept in the result.}
+  \item{n, birth_cohort, sex, race}{A cohort: \code{n} persons of one year
+    of birth, sex (0 male, 1 female) and race, each one whole number. The
+    result keeps the three columns. The histories are those of
+    \code{runSimFromFixedValues} with the same number of segments.}
   \item{threads}{The number of worker threads; by default the cores this
     process may use, \code{parallelly::availableCores()} (which respects
     cgroups, CPU affinity, \code{mc.cores} and scheduler allocations such as
@@ -40,16 +51,21 @@ vlm_cpd_runs(result)
     in the column \code{cigarettes_per_day}), or \code{"runs"}: a table of
     runs of constant intensity, read with \code{vlm_cpd_runs(result)}. By
     default the object's \code{cpd_format}.}
-  \item{dataset}{\code{NULL}, or the path of a folder: the histories (and with
-    \code{cpd = "runs"} the runs) are written there as Parquet files, chunk by
-    chunk as the run goes, with a manifest written last, instead of being
-    returned (see \code{\link{vlm_open_dataset}}); memory then holds one
-    chunk of at most about four million persons (or one segment, when larger)
-    at a time, whatever the number of persons. The persons' other columns
-    are written too and must hold whole numbers, numbers, logical values or
-    texts (a factor or a date is refused: convert it first). The folder is
-    created when missing; it must be new, empty or the folder of an unfinished
-    dataset.}
+  \item{missing}{How an event that did not happen (never started, never
+    quit, alive at the end of 2200) is written in the three age columns:
+    \code{"-999"}, the engine's code, or \code{"NA"}. Every result helper
+    reads both.}
+  \item{dataset}{For \code{vlm_simulate}, \code{NULL}, or the path of a
+    folder: the histories (and with \code{cpd = "runs"} the runs) are written
+    there as Parquet files, chunk by chunk as the run goes, with a manifest
+    written last, instead of being returned (see
+    \code{\link{vlm_open_dataset}}); memory then holds one chunk of at most
+    about four million persons (or one segment, when larger) at a time,
+    whatever the number of persons. The persons' other columns are written
+    too and must hold whole numbers, numbers, logical values or texts (a
+    factor or a date is refused: convert it first). With \code{missing =
+    "NA"} the ages are written as missing values. The folder is created when
+    missing; it must be new, empty or the folder of an unfinished dataset.}
   \item{result}{What \code{vlm_simulate(..., cpd = "runs")} returned.}
 }
 \details{
@@ -86,22 +102,26 @@ vlm_cpd_runs(result)
   thread.
 }
 \value{
-  A data frame of class \code{"vlm_histories"}: the columns of
-  \code{persons} in their order, then \code{smoking_initiation_age},
-  \code{smoking_cessation_age}, \code{age_at_death} (-999 for never, or alive
-  at the end) and, for \code{"sparse"} and \code{"legacy"},
-  \code{cigarettes_per_day}. Its attributes record the run: \code{persons},
-  \code{segments}, \code{rng_strategy}, \code{seed}, \code{cpd},
-  \code{immediate_cessation_year} and \code{tables} (the four table paths);
-  with \code{"runs"}, \code{cpd_runs} holds the runs, which
-  \code{vlm_cpd_runs()} returns as a data frame. With \code{dataset}, a
-  \code{vlm_dataset} object instead (see \code{\link{vlm_open_dataset}}):
-  the rows read back are the columns of the result, the runs those of
-  \code{vlm_cpd_runs()}.
+  Simulated histories (\code{\link{vlm_histories}}): a data frame of the
+  columns of \code{persons} in their order, then
+  \code{smoking_initiation_age}, \code{smoking_cessation_age},
+  \code{age_at_death} (-999, or NA, for never, or alive at the end) and, for
+  \code{"sparse"} and \code{"legacy"}, \code{cigarettes_per_day}. Its
+  attributes record the run: \code{persons}, \code{segments},
+  \code{rng_strategy}, \code{seed}, \code{cpd}, \code{missing},
+  \code{immediate_cessation_year}, \code{tables} (the four table paths) and
+  what \code{\link{vlm_run_record}} needs; with \code{"runs"},
+  \code{cpd_runs} holds the runs, which \code{vlm_cpd_runs()} returns as a
+  data frame and \code{\link{vlm_cpd_long}} turns into a table by age.
+  With \code{dataset}, a \code{vlm_dataset} object instead (see
+  \code{\link{vlm_open_dataset}}): the rows read back are the columns of the
+  result, the runs those of \code{vlm_cpd_runs()}.
 }
-\seealso{\code{\link{VLMInterface}} (\code{runSimFromDataFrame}),
-  \code{\link{vlm_run_future}} for clusters and batch schedulers,
-  \code{\link{vlm_open_dataset}}.}
+\seealso{\code{\link{vlm_histories}} (printing, summaries, plots),
+  \code{\link{vlm_cpd_long}}, \code{\link{vlm_run_record}} (reproducing a
+  run), \code{\link{vlm_engine}}, \code{\link{VLMInterface}}
+  (\code{runSimFromDataFrame}), \code{\link{vlm_run_future}} for clusters
+  and batch schedulers, \code{\link{vlm_open_dataset}}.}
 \examples{
 vlm <- new(VLMInterface)
 people <- data.frame(id = 1:2000, race = 0L, sex = rep(0:1, 1000),
@@ -114,4 +134,9 @@ head(vlm_cpd_runs(result))
 # same segments.
 identical(vlm_simulate(vlm, people, threads = 1, cpd = "runs")$age_at_death,
           result$age_at_death)
+
+# A cohort of 1000 women born in 1960, events that did not happen as NA.
+women <- vlm_simulate_cohort(vlm, n = 1000, birth_cohort = 1960, sex = 1,
+                             threads = 2, missing = "NA")
+summary(women)
 }

@@ -1,9 +1,10 @@
 // The search of an age-by-age draw: one uniform per age tested, in order, until
 // the age's cell holds the uniform (cell >= u: the event happens at that age) or
 // has no data (cell < 0). When the uniforms are at hand in the stream's block,
-// the cells are compared with them four ages at a time with vector comparisons
-// where the processor has them (SSE2), and the ages after the stop are not drawn
-// for; otherwise value by value.
+// the cells are compared with them several ages at a time with vector
+// comparisons where the processor has them (four with SSE2, eight with AVX2 for
+// contiguous cells), and the ages after the stop are not drawn for; otherwise
+// value by value.
 // Either way the same draws are taken and the same comparisons decide.
 #ifndef VELMORA_ENGINE_AGE_SCAN_H
 #define VELMORA_ENGINE_AGE_SCAN_H
@@ -52,11 +53,20 @@ inline int PassingQuads(const double* cell, const double* u, int count) {
     return i;
 }
 
+// PassingQuads for contiguous cells, with the widest comparisons the processor
+// runs (age_scan.cpp).
+int PassingAges(const double* cell, const double* u, int count);
+
+template <std::ptrdiff_t kStride>
+inline int Passing(const double* cell, const double* u, int count) {
+    return kStride == 1 ? PassingAges(cell, u, count) : PassingQuads<kStride>(cell, u, count);
+}
+
 // Tests `count` ages whose cells are `cell`, `cell + kStride`, ...
 template <std::ptrdiff_t kStride>
 inline Stop Scan(UniformReader& draws, const double* cell, int count) {
     if (const double* u = draws.Peek(count)) {
-        for (int i = PassingQuads<kStride>(cell, u, count); i < count; ++i) {
+        for (int i = Passing<kStride>(cell, u, count); i < count; ++i) {
             const double c = cell[i * kStride];
             if (c >= u[i]) {
                 draws.Take(i + 1);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/cpd_category_draw.h"
-#include "engine/cpd_switch_memo.h"
+#include "engine/cpd_stay_bounds.h"
 #include "engine/person_check.h"
 #include "engine/person_errors.h"
 #include "engine/smoking_simulator.h"
@@ -12,20 +12,23 @@
 
 namespace {
 
-constexpr double kCigarettesByCategory[] = {3.0, 10.0, 20.0, 30.0, 40.0, 60.0};
-constexpr int kNumCategoryValues = sizeof kCigarettesByCategory / sizeof(double);
+// Whole numbers of cigarettes, so that a person's total over the smoking
+// years is a whole number below 2^53 after every addition: adding them in
+// integers gives exactly the double sum taken year by year, without waiting
+// on each addition in turn.
+constexpr int kCigarettesByCategory[] = {3, 10, 20, 30, 40, 60};
+constexpr int kNumCategoryValues = sizeof kCigarettesByCategory / sizeof(int);
 constexpr int kNoCategory = -999;
 constexpr int kLastListedAge = 99;
 
-double CigarettesForCategory(int category) {
-    return (category >= 0 && category < kNumCategoryValues) ? kCigarettesByCategory[category] : 3.0;
+int CigarettesForCategory(int category) {
+    return (category >= 0 && category < kNumCategoryValues) ? kCigarettesByCategory[category] : 3;
 }
 
 // Per-thread scratch, grown to the largest size seen and kept for the life of
 // the thread, so persons after the first allocate nothing.
 struct CpdScratch {
     std::vector<int> categories;  // one per CPD age
-    cpd::SwitchMemo switches;     // the last persons' CPD rows
 
     void Size(int numAges) {
         if (categories.size() < static_cast<std::size_t>(numAges)) categories.resize(numAges);
@@ -115,9 +118,12 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch(int cohort) {
             int previous = cpd::MarginalCategory(thisYear, numCategories, draws.Next());
             if (previous >= numCategories) previous = numCategories - 1;
             categories[firstDrawn] = previous;
-            if (cpd::SwitchMemo::Rows* remembered =
-                    scratch.switches.Begin(giCPDTableSerial, dist, numAges, numCategories)) {
-                remembered->Walk(firstDrawn, lastNeeded, previous, draws, categories);
+            const std::size_t rowSet =
+                (static_cast<std::size_t>(gwRace) * gwNumSexes + gwSex) * gwNumCohorts + cohort;
+            const cpd::RowSetBounds bounds = cpd::RowSetStayBounds(*this, rowSet);
+            if (bounds.bounds != nullptr) {
+                cpd::WalkStayBounds(dist, bounds, numAges, numCategories, firstDrawn, lastNeeded,
+                                    previous, draws, categories);
             } else {
                 for (int i = firstDrawn + 1; i <= lastNeeded; ++i) {
                     const double u = draws.Next();
@@ -139,22 +145,22 @@ void Smoking_Simulator::CalcCigarettesPerDaySwitch(int cohort) {
 
         // Only the first 100 smoking years have an entry, but every year counts
         // in the average; entries of smoking years not listed are marked unfilled.
-        double total = 0.0;
+        long long total = 0;
         int filled = 0;
         for (int x = gwInitAge; x <= last; ++x) {
             int i = x - giMinCPDAge;
             if (i < 0) i = 0;
             if (i > numAges - 1) i = numAges - 1;
-            const double cigarettes = CigarettesForCategory(categories[i]);
+            const int cigarettes = CigarettesForCategory(categories[i]);
             const int j = x - gwInitAge;
             if (j < kCPDByAgeEntries) {
                 gdCPDByAge[j] = cigarettes;
                 filled = j + 1;
             }
-            total = total + cigarettes;
+            total += cigarettes;
         }
         const int reset = smokingYears < kCPDByAgeEntries ? smokingYears : kCPDByAgeEntries;
         for (int j = filled; j < reset; ++j) gdCPDByAge[j] = kCPDNotFilled;
-        gdAvgCPD = total / static_cast<double>(smokingYears);
+        gdAvgCPD = static_cast<double>(total) / static_cast<double>(smokingYears);
     });
 }

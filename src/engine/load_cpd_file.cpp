@@ -2,9 +2,9 @@
 // start and end year; rows for cohorts the initiation table does not have are
 // counted and skipped, and every cell where smoking can start must have CPD data.
 #include <algorithm>
-#include <atomic>
 #include <climits>
 
+#include "engine/cpd_stay_bounds.h"
 #include "engine/smoking_simulator.h"
 #include "engine/table_file.h"
 #include "engine/table_storage.h"
@@ -15,9 +15,6 @@ namespace {
 using namespace table_io;
 
 constexpr int kLimit = 500;
-
-// The last serial given to a CPD table.
-std::atomic<unsigned long long> gCPDTableSerials{0};
 
 class CPDLoader {
   public:
@@ -38,7 +35,7 @@ class CPDLoader {
         CheckAgeRange(path_, minAge_, maxAge_);
         Allocate();
         ReadRows();
-        sim_.giCPDTableSerial = NewCPDTableSerial();
+        cpd::PrepareStayBounds(sim_);
         CheckInitiationCovered();
         Report();
     }
@@ -92,7 +89,7 @@ class CPDLoader {
         sim_.giCPDSexStride = sim_.giCPDCohortStride * sim_.gwNumCohorts;
         sim_.giCPDRaceStride = sim_.giCPDSexStride * sim_.gwNumSexes;
         ReplaceArray(sim_.gdCPDProbs, cells, kNoData);
-        sim_.giCPDTableSerial = 0;  // until the cells are read
+        cpd::DropStayBounds(sim_);  // until the cells are read
         sim_.giCPDRowsLoaded = 0;
         sim_.giCPDRowsSkipped = 0;
         gridRows_ = sim_.gwNumRaces * sim_.gwNumSexes * sim_.gwNumCohorts * ages;
@@ -222,8 +219,6 @@ class CPDLoader {
 };
 
 }  // namespace
-
-unsigned long long NewCPDTableSerial() { return ++gCPDTableSerials; }
 
 void Smoking_Simulator::LoadCPDFile(const char* path) {
     table_io::RunSerialisedLoader("LoadCPDFile()", [&] {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/age_scan.h"
 #include "engine/mortality_risks.h"
 #include "engine/person_check.h"
@@ -10,9 +14,6 @@
 #include "rng/uniform_reader.h"
 
 namespace {
-
-constexpr int kNeverSmokerValue = 0;
-constexpr int kCurrentSmokerValue = 1;
 
 // Bounds a product of risks up to a few roundings, with room to spare: relative
 // for normal numbers, absolute for subnormal ones.
@@ -33,6 +34,67 @@ double YearsSinceQuitPower(short years) {
     } powers;
     if (years >= 0 && years < kTabulatedYears) return powers.value[years];
     return std::pow(static_cast<double>(years), 1.08);
+}
+
+// A former smoker's risk of dying: the excess of the current-smoker risk k
+// over the never-smoker risk n decays with the years since quitting.
+struct FormerRisk {
+    FormerRisk(double averageCpd, short cessationAge) {
+        // The decay coefficient does not depend on the age; the terms are
+        // added in this order so that results stay bit for bit the same.
+        coef = 0.00102 * averageCpd;
+        coef = coef - 0.1711;
+        coef = coef + cessationAge * 0.00171;
+        decays = coef <= 0.0 && std::isfinite(coef);
+    }
+
+    // With a decaying excess (factor in [0, 1]) and risks n, k >= 0 the risk
+    // lies in [0, max(n, k)] up to three roundings, so a uniform clearly above
+    // max(n, k) survives the age without the exp.
+    bool SurelySurvives(short years, double u, double n, double k) const {
+        return decays && years >= 0 && n >= 0.0 && k >= 0.0 &&
+               u > std::max(n, k) * kRoundingMargin + kSmallestMargin;
+    }
+
+    // Evaluated in this order, in double precision.
+    double At(short years, double n, double k) const {
+        const double t = YearsSinceQuitPower(years);
+        const double f = std::exp(t * coef);
+        return (k - n) * f + n;
+    }
+
+    double coef;
+    bool decays;
+};
+
+// The number of leading ages of `count` that FormerRisk::SurelySurvives, four at
+// a time, for ages from quitting on with a decaying excess (the conditions
+// that do not depend on the age); the rest are left to the caller. The same
+// operations as the scalar test, element by element: a larger of two risks
+// that are both zeros may be -0 there and +0 here, which adds the same.
+inline int SurvivingQuads(const double* never, const double* current, const double* u, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d margin = _mm_set1_pd(kRoundingMargin);
+    const __m128d smallest = _mm_set1_pd(kSmallestMargin);
+    auto survives = [&](int at) {
+        const __m128d n = _mm_loadu_pd(never + at);
+        const __m128d k = _mm_loadu_pd(current + at);
+        const __m128d top = _mm_add_pd(_mm_mul_pd(_mm_max_pd(n, k), margin), smallest);
+        return _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(n, zero), _mm_cmpge_pd(k, zero)),
+                          _mm_cmpgt_pd(_mm_loadu_pd(u + at), top));
+    };
+    for (; i + 4 <= count; i += 4) {
+        if (_mm_movemask_pd(_mm_and_pd(survives(i), survives(i + 2))) != 3) break;
+    }
+#else
+    (void)never;
+    (void)current;
+    (void)u;
+    (void)count;
+#endif
+    return i;
 }
 
 }  // namespace
@@ -69,31 +131,40 @@ short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge
             FindMortalityRisks(*this, gwRace * giMortRaceStride + gwSex * giMortSexStride +
                                           (gwYOB - gwMinMortYear) * giMortYearStride +
                                           (a - gwMinMortAge) * kMortValuesPerRow);
-        const double* row = risks.first;
         const int stride = risks.stride;
 
         if (status == FORMER_SMOKER) {
-            // The decay coefficient does not depend on the age; the terms are
-            // added in this order so that results stay bit for bit the same.
-            double coef = 0.00102 * gdAvgCPD;
-            coef = coef - 0.1711;
-            coef = coef + gwCessAge * 0.00171;
-            const bool decays = coef <= 0.0 && std::isfinite(coef);
-            for (; a < tableEnd; ++a, row += stride) {
-                const double u = draws.Next();
-                const double n = row[kNeverSmokerValue];
-                const double k = row[kCurrentSmokerValue];
-                const short years = static_cast<short>(a - gwCessAge);
-                // With a decaying excess (factor in [0, 1]) and risks n, k >= 0 the
-                // risk lies in [0, max(n, k)] up to three roundings, so a uniform
-                // clearly above max(n, k) survives the age without the exp.
-                if (decays && years >= 0 && n >= 0.0 && k >= 0.0 &&
-                    u > std::max(n, k) * kRoundingMargin + kSmallestMargin) {
-                    continue;
+            const FormerRisk former(gdAvgCPD, gwCessAge);
+            const double* never = risks.never;
+            const double* current = risks.current;
+            const int count = tableEnd - a;
+            // Uniforms at hand and ages from quitting on: most ages are passed
+            // four at a time.
+            const double* u =
+                former.decays && stride == 1 && a >= gwCessAge ? draws.Peek(count) : nullptr;
+            if (u != nullptr) {
+                for (int i = 0; i < count;) {
+                    i += SurvivingQuads(never + i, current + i, u + i, count - i);
+                    for (const int end = std::min(count, i + 4); i < end; ++i) {
+                        const short years = static_cast<short>(a + i - gwCessAge);
+                        if (former.SurelySurvives(years, u[i], never[i], current[i])) continue;
+                        const double m = former.At(years, never[i], current[i]);
+                        if (m >= u[i] || m < 0) {
+                            draws.Take(i + 1);
+                            if (m >= u[i]) return static_cast<short>(a + i);
+                            dataMissing = true;
+                            return kNotApplicable;
+                        }
+                    }
                 }
-                const double t = YearsSinceQuitPower(years);
-                const double f = std::exp(t * coef);
-                const double m = (k - n) * f + n;
+                draws.Take(count);
+                a = tableEnd;
+            }
+            for (; a < tableEnd; ++a, never += stride, current += stride) {
+                const double u = draws.Next();
+                const short years = static_cast<short>(a - gwCessAge);
+                if (former.SurelySurvives(years, u, *never, *current)) continue;
+                const double m = former.At(years, *never, *current);
                 if (m >= u) return static_cast<short>(a);
                 if (m < 0) {
                     dataMissing = true;
@@ -101,11 +172,10 @@ short Smoking_Simulator::GetAgeOfDeathFromMortality(short startAge, short endAge
                 }
             }
         } else {
-            const int value = status == NEVER_SMOKER ? kNeverSmokerValue : kCurrentSmokerValue;
+            const double* risk = status == NEVER_SMOKER ? risks.never : risks.current;
             const age_scan::Stop stop =
-                stride == kMortRiskPairStride
-                    ? age_scan::Scan<kMortRiskPairStride>(draws, row + value, tableEnd - a)
-                    : age_scan::Scan<kMortValuesPerRow>(draws, row + value, tableEnd - a);
+                stride == 1 ? age_scan::Scan<1>(draws, risk, tableEnd - a)
+                            : age_scan::Scan<kMortValuesPerRow>(draws, risk, tableEnd - a);
             a += stop.index;
             if (a < tableEnd) {
                 if (stop.event) return static_cast<short>(a);

@@ -10,11 +10,11 @@ void PackMortalityRisks(SimulatorTables& t) {
     if (t.gdMortProbs == nullptr || t.gwNumRaces < 1 || t.giMortRaceStride < 1) return;
     const std::size_t ages =
         static_cast<std::size_t>(t.giMortRaceStride) * t.gwNumRaces / kMortValuesPerRow;
-    double* packed = new double[ages * kMortRiskPairStride];
+    double* packed = new double[2 * ages];
     const double* row = t.gdMortProbs;
     for (std::size_t a = 0; a < ages; ++a, row += kMortValuesPerRow) {
-        packed[a * kMortRiskPairStride] = row[NEVER_SMOKER];
-        packed[a * kMortRiskPairStride + 1] = row[CURRENT_SMOKER];
+        packed[a] = row[NEVER_SMOKER];
+        packed[ages + a] = row[CURRENT_SMOKER];
     }
     t.gdMortRisks = packed;
 }

@@ -1,8 +1,9 @@
 // The packed mortality risks (SimulatorTables::gdMortRisks): the never-smoker
-// and current-smoker values of each age of the mortality table, two per age in
-// the table's order, so the searches for the age of death read a third of the
-// cache lines. Addressed as the table with its strides divided by
-// kMortValuesPerRow / kMortRiskPairStride.
+// values of every age of the mortality table, in the table's order, then the
+// current-smoker values in the same order. A search for the age of death under
+// one smoking status thus reads consecutive values of that status alone, a
+// sixth of the bytes of the table's rows. Each of the two planes is addressed
+// as the table with its strides divided by kMortValuesPerRow.
 #ifndef VELMORA_ENGINE_MORTALITY_RISKS_H
 #define VELMORA_ENGINE_MORTALITY_RISKS_H
 
@@ -14,17 +15,20 @@ void PackMortalityRisks(SimulatorTables& tables);
 
 // Where the searches read the risks of the ages from `cell` on (an index of the
 // mortality table at an age's first value): the packed risks when the table
-// has them, otherwise the table itself; the next age is `stride` values on.
+// has them, otherwise the table itself; the next age's are `stride` values on.
 struct MortalityRisksAt {
-    const double* first;
+    const double* never;
+    const double* current;
     int stride;
 };
 inline MortalityRisksAt FindMortalityRisks(const SimulatorTables& t, long cell) {
     if (t.gdMortRisks != nullptr) {
-        return {t.gdMortRisks + cell / kMortValuesPerRow * kMortRiskPairStride,
-                kMortRiskPairStride};
+        const long plane = static_cast<long>(t.giMortRaceStride) * t.gwNumRaces / kMortValuesPerRow;
+        const double* never = t.gdMortRisks + cell / kMortValuesPerRow;
+        return {never, never + plane, 1};
     }
-    return {t.gdMortProbs + cell, kMortValuesPerRow};
+    return {t.gdMortProbs + cell + NEVER_SMOKER, t.gdMortProbs + cell + CURRENT_SMOKER,
+            kMortValuesPerRow};
 }
 
 #endif

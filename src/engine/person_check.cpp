@@ -18,7 +18,7 @@ bool HasMortalityValue(const SimulatorTables& t, long race, long sex, long yearO
     const MortalityRisksAt rows = FindMortalityRisks(t, cell);
     const int ages = t.gwMaxMortAge - t.gwMinMortAge + 1;
     for (int a = 0; a < ages; ++a) {
-        if (rows.first[a * rows.stride] >= 0.0) return true;
+        if (rows.never[a * rows.stride] >= 0.0) return true;
     }
     return false;
 }

@@ -7,6 +7,7 @@
 #include "engine/age_scan.h"
 #include "engine/person_check.h"
 #include "engine/person_errors.h"
+#include "engine/person_prefetch.h"
 #include "engine/smoking_simulator.h"
 #include "rng/uniform_reader.h"
 
@@ -150,6 +151,7 @@ void Smoking_Simulator::RunSimulationSingle(short race, short sex, short yearOfB
             gwDeathAge = GetAgeOfDeathFromMortality(
                 gwMinMortAge, static_cast<short>(gwMaxMortAge + 1), NEVER_SMOKER, missing);
         } else {
+            person_prefetch::AtInitiation(*this, cohort);
             gwCessAge = DrawCessationAge(*this, cohort);
             if (gbCpdByAgeUnused && out == nullptr) {
                 gwDeathAge = DrawDeathAgeWithCpdOnDemand(*this, cohort);

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/file_errors.h"
 #include "platform/file_handle.h"
+#include "platform/run_files.h"
 
 namespace {
 
@@ -34,9 +35,12 @@ void RunPersons(Smoking_Simulator& sim, const char* inputPath, const char* outpu
         platform::Printf(platform::Stream::Out, "%s", inputPath);
         throw SimException("ERROR", openInputMessage, GENERAL_ERROR);
     }
+    // The output is written beside its place and put there at the end, so that
+    // an earlier output stays whole when this one cannot be written.
+    platform::RunFiles files;
     platform::FilePtr output;
     if (outputPath != nullptr) {
-        output.reset(std::fopen(outputPath, "w"));
+        if (files.Prepare(outputPath) == 0) output.reset(files.OpenOutput("w"));
         if (!output) {
             throw SimException("ERROR",
                                "Problem opening output file. Please verify file exists and is "
@@ -44,17 +48,28 @@ void RunPersons(Smoking_Simulator& sim, const char* inputPath, const char* outpu
                                GENERAL_ERROR);
         }
     }
-    // Blank lines are passed over; a line with fewer than three fields, or longer
-    // than the buffer, ends the run with an error naming the line.
-    while (input.ReadNonBlankLine()) {
-        table_io::RowFields fields(input, 3, ';');
-        short race = ToShort(fields.Next());
-        short sex = ToShort(fields.Next());
-        short yearOfBirth = ToShort(fields.Next());
-        sim.RunSimulationSingle(race, sex, yearOfBirth, output.get());
-        ThrowIfNotWritten(platform::WriteError(output.get()), outputPath);
+    try {
+        // Blank lines are passed over; a line with fewer than three fields, or
+        // longer than the buffer, ends the run with an error naming the line.
+        while (input.ReadNonBlankLine()) {
+            table_io::RowFields fields(input, 3, ';');
+            short race = ToShort(fields.Next());
+            short sex = ToShort(fields.Next());
+            short yearOfBirth = ToShort(fields.Next());
+            sim.RunSimulationSingle(race, sex, yearOfBirth, output.get());
+            ThrowIfNotWritten(platform::WriteError(output.get()), outputPath);
+        }
+    } catch (const SimException&) {
+        // The persons written before an invalid one stay in the output; one
+        // that was not written whole is dropped.
+        if (output && platform::CloseFile(output.release()) == 0) files.CommitOutput();
+        throw;
     }
-    ThrowIfNotWritten(platform::CloseFile(output.release()), outputPath);
+    if (output) {
+        int error = platform::CloseFile(output.release());
+        if (error == 0) error = files.CommitOutput();
+        ThrowIfNotWritten(error, outputPath);
+    }
 }
 
 }  // namespace

@@ -25,9 +25,8 @@ bool Refused(platform::PathKind found) {
 
 }  // namespace
 
-std::string SegmentFilePath(const std::string& outputPath, std::int64_t k) {
-    return platform::JoinPath(platform::FolderOf(outputPath),
-                              "vlm_segment_" + std::to_string(k) + ".tmp");
+std::string SegmentFilePath(const std::string& folder, std::int64_t k) {
+    return platform::JoinPath(folder, "vlm_segment_" + std::to_string(k) + ".tmp");
 }
 
 std::FILE* CreateSegmentFile(const std::string& path, const char* mode) {
@@ -51,6 +50,11 @@ bool AppendSegmentFile(std::FILE* out, const std::string& path, std::vector<char
     while ((count = std::fread(block.data(), 1, block.size(), in.get())) > 0) {
         if (std::fwrite(block.data(), 1, count, out) != count) return false;
     }
+    // A read that failed midway is no end of file: the rest would be missing.
+    if (std::ferror(in.get())) {
+        throw std::runtime_error("Temporary segment file '" + path + "' could not be read: " +
+                                 platform::ErrorText(errno != 0 ? errno : EIO));
+    }
     in.reset();
     std::filesystem::remove(path);
     return true;
@@ -65,10 +69,10 @@ bool AppendSegmentFiles(std::FILE* out, const std::vector<std::string>& files,
     return true;
 }
 
-void RemoveSegmentFiles(const std::string& outputPath, std::int64_t count) noexcept {
+void RemoveSegmentFiles(const std::string& folder, std::int64_t count) noexcept {
     try {
         for (std::int64_t k = 0; k < count; ++k) {
-            const std::string path = SegmentFilePath(outputPath, k);
+            const std::string path = SegmentFilePath(folder, k);
             if (platform::KindAt(path) == platform::PathKind::Regular) std::remove(path.c_str());
         }
     } catch (...) {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-// "vlm_segment_<k>.tmp" in the folder of `outputPath` ("." when it has none),
+// "vlm_segment_<k>.tmp" in `folder` (the run's own folder, platform/run_files.h),
 // joined with the platform's separator.
-std::string SegmentFilePath(const std::string& outputPath, std::int64_t k);
+std::string SegmentFilePath(const std::string& folder, std::int64_t k);
 
 // Creates the temporary file at `path` anew for writing with the stdio `mode`.
 // A regular file left there by an earlier run is replaced. Returns null when the
@@ -36,8 +36,9 @@ bool AppendSegmentFiles(std::FILE* out, const std::vector<std::string>& files,
                         std::size_t blockBytes);
 
 // Removes the regular files at the temporary paths of segments 0 .. count - 1
-// beside `outputPath`: what a run that stops early leaves behind. Anything else
-// at those paths is left alone; failures are ignored.
-void RemoveSegmentFiles(const std::string& outputPath, std::int64_t count) noexcept;
+// in `folder`, at once, where a failed run must free the space they hold before
+// it writes anything more. Anything else at those paths is left alone; failures
+// are ignored.
+void RemoveSegmentFiles(const std::string& folder, std::int64_t count) noexcept;
 
 #endif

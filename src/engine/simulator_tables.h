@@ -6,11 +6,7 @@
 #ifndef VELMORA_ENGINE_SIMULATOR_TABLES_H
 #define VELMORA_ENGINE_SIMULATOR_TABLES_H
 
-// A serial no CPD table of this process has had (safe on any thread).
-unsigned long long NewCPDTableSerial();
-
-// Values per age in the packed mortality risks: never-smoker, then current-smoker.
-constexpr int kMortRiskPairStride = 2;
+#include <atomic>
 
 struct SimulatorTables {
     // Each table pointer sits alone on a cache line, and so does the start of the
@@ -21,11 +17,19 @@ struct SimulatorTables {
     alignas(64) double* gdIntensityProbs = nullptr;
     alignas(64) double* gdCPDProbs = nullptr;
     // The never-smoker and current-smoker risks of the mortality table, the two
-    // values its searches read, side by side in its order (kMortRiskPairStride
-    // per age): a third of the cache lines of the table itself. Made once the
-    // table's cells are final (PackMortalityRisks); null while they may still
-    // change, and the table is then read in place.
+    // values its searches read, each in a plane of its own in the table's
+    // order (mortality_risks.h): a sixth of the table's bytes per search. Made
+    // once the table's cells are final (PackMortalityRisks); null while they
+    // may still change, and the table is then read in place.
     alignas(64) double* gdMortRisks = nullptr;
+    // The stay bounds of the CPD category switch (cpd_stay_bounds.h): a pair
+    // per CPD cell, each worked out when a person first needs it, and the
+    // state of each pair (whether it is worked out). Made ready
+    // once the table's cells are final (cpd::PrepareStayBounds); null while
+    // they may still change, or for tables without them, whose switches are
+    // then all coupled from the table itself.
+    alignas(64) float* gfCPDStayBounds = nullptr;
+    std::atomic<unsigned char>* gaCPDStayBoundsState = nullptr;
 
     alignas(64) short gwNumCohorts = 0;
     short* gwYOBCohortStartYrs = nullptr;
@@ -46,12 +50,6 @@ struct SimulatorTables {
     int giCPDAgeStride = 0, giCPDRaceStride = 0, giCPDSexStride = 0, giCPDCohortStride = 0;
 
     short gwNumSmokingGrps = 0;
-
-    // Told apart from every other CPD table of this process by a serial from
-    // NewCPDTableSerial, given when the table's cells are final; with it, what a
-    // person's CPD rows hold is known from the serial and their address. 0 (no
-    // serial) for a table whose cells may still change.
-    unsigned long long giCPDTableSerial = 0;
 
     // Index of the cohort holding `yearOfBirth`, or -1 when none does. The
     // cohorts are ascending and disjoint (the loaders see to it), so cohort k
@@ -80,8 +78,9 @@ struct SimulatorTables {
         return first;
     }
 
-    // Passes each of the eight arrays (five tables, the packed mortality risks,
-    // two cohort-year arrays) to `fn` as a reference to its pointer.
+    // Passes each of the ten arrays (five tables, the packed mortality risks,
+    // the CPD stay bounds and their states, two cohort-year arrays) to `fn` as
+    // a reference to its pointer.
     template <typename Fn>
     void ForEachArray(Fn&& fn) {
         fn(gdInitProbs);
@@ -90,6 +89,8 @@ struct SimulatorTables {
         fn(gdIntensityProbs);
         fn(gdCPDProbs);
         fn(gdMortRisks);
+        fn(gfCPDStayBounds);
+        fn(gaCPDStayBoundsState);
         fn(gwYOBCohortStartYrs);
         fn(gwYOBCohortEndYrs);
     }

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "engine/console_print.h"
 #include "engine/output_errors.h"
 #include "legacy/front_end.h"
 #include "legacy/front_end_tables.h"
 #include "legacy/text_utils.h"
+#include "run/file_clash.h"
 
 namespace {
 
@@ -75,8 +77,15 @@ int ValidateParameters(char* initSeed, char* cessSeed, char* mortSeed, char* ind
         return 0;
     }
 
+    // Running over the input would destroy it before it is read.
+    const std::string clash = FileClash({{"output file", outputFile}}, {{"input file", inputFile}});
+    if (!clash.empty()) {
+        std::snprintf(errorText, kErrorTextLimit, "%s\n", clash.c_str());
+        return 0;
+    }
+    // An earlier output stays as it is until the run has written a whole one.
     FILE* input = std::fopen(inputFile, "r");
-    FILE* output = std::fopen(outputFile, "w");
+    FILE* output = std::fopen(outputFile, "a");
     if (input == nullptr) {
         std::snprintf(errorText, kErrorTextLimit,
                       "Input File %s could not be opened for reading.\n", inputFile);

@@ -18,7 +18,7 @@ namespace {
 }
 
 // Temporary files are written through one 8 MiB buffer per thread.
-const SegmentFileSettings kTemporaryFiles{"w", 8388608, true, false, &RefuseTemporaryFile};
+const SegmentFileSettings kTemporaryFiles{"w", 8388608, true, &RefuseTemporaryFile};
 
 // A segment that stops only for the user: nothing is handed over.
 class StopOnInterrupt final : public SegmentContext {

@@ -27,8 +27,10 @@
 #include "platform/hardware.h"
 #include "platform/interrupt.h"
 #include "platform/private_file.h"
+#include "platform/run_files.h"
 #include "rng/mersenne_twister_rng.h"
 #include "rng/rng_stream_rng.h"
+#include "run/file_clash.h"
 #include "platform/file_handle.h"
 
 std::string gInputFileName;
@@ -111,6 +113,8 @@ class WebRun {
 
   private:
     bool Settle();
+    void RefuseFileClash() const;
+    bool OpenOutput();
     bool CheckMersenneTwister();
     void CheckMersenneTwisterSeeds();
     void CheckRequired();
@@ -124,6 +128,8 @@ class WebRun {
     void OpenTags(const char* race, const char* sex, const char* yob, const char* repeat);
     void CloseTags();
     bool Finish();
+    bool FinishOutput();
+    std::string NotWritten(const char* what, const std::string& path, int error);
 
     void Error(const std::string& message) {
         WriteErrorBlock(errorFile_.get(), message);
@@ -133,7 +139,12 @@ class WebRun {
     const char* path_;
     WebConfig& c_;
     platform::FilePtr errorFile_;
+    // The run's own folder, where the output is written until it is complete.
+    platform::RunFiles files_;
     platform::FilePtr output_;
+    bool outputOpened_ = false;
+    bool outputWhole_ = true;  // every write meant for the output reached it
+    bool keepSegmentFiles_ = false;
     std::unique_ptr<Smoking_Simulator> simulator_;
     SharedTables tables_;     // the tables of a batch that is split
     std::string tableNotes_;  // what reading the tables wrote to the error console
@@ -144,7 +155,25 @@ class WebRun {
     SegmentPlan plan_{1, false};
 };
 
+// Files the run writes must not be files it reads, nor one another: refused
+// before any of them is opened, like an error file that cannot be opened.
+void WebRun::RefuseFileClash() const {
+    const std::vector<RunFile> written = {{"output file", c_.outputFile.text},
+                                          {"error file", c_.errorFile.text}};
+    const std::vector<RunFile> read = {{"configuration file", path_},
+                                       {"initiation table", c_.initProb.text},
+                                       {"cessation table", c_.cessProb.text},
+                                       {"mortality table", c_.mortProb.text},
+                                       {"cigarettes-per-day table", c_.cpdData.text}};
+    const std::string clash = FileClash(written, read);
+    if (clash.empty()) return;
+    const std::string message = clash + "\n";
+    PrintError("%s", message.c_str());
+    throw std::runtime_error(message);
+}
+
 bool WebRun::Settle() {
+    RefuseFileClash();
     const bool hasErrorFile = c_.errorFile.present;
     if (hasErrorFile) {
         errorFile_.reset(std::fopen(c_.errorFile.text.c_str(), "w"));
@@ -191,13 +220,20 @@ bool WebRun::Settle() {
                          c_.repeat.c_str(), platform::HardwareThreads());
     if (invalid_) return false;
 
-    output_.reset(std::fopen(c_.outputFile.text.c_str(), "w"));
+    return OpenOutput() && (!c_.vectorMode || CheckVectors());
+}
+
+// The output is written in the run's own folder and takes the place of the
+// output file when the run finishes (Finish).
+bool WebRun::OpenOutput() {
+    if (files_.Prepare(c_.outputFile.text) == 0) output_.reset(files_.OpenOutput("w"));
+    outputOpened_ = output_ != nullptr;
     if (!output_) {
         Error(Format("Supplied Output file: '%s', could not be opened for writing.",
                      c_.outputFile.text.c_str()));
         return false;
     }
-    return !c_.vectorMode || CheckVectors();
+    return true;
 }
 
 bool WebRun::CheckMersenneTwister() {
@@ -401,10 +437,14 @@ bool WebRun::SimulatePersons(const char* race, const char* sex, const char* yob,
     const auto sexCode = static_cast<short>(sexValue);
     const auto yobCode = static_cast<short>(yobValue);
     for (long i = 0; i < count; ++i) {
-        if (i % kPersonsBetweenInterruptChecks == 0 && platform::InterruptRequested()) {
-            WriteErrorBlock(errorFile_.get(), "Run interrupted by the user.");
-            WriteToFile(output_.get(), "%s", kResultError);
-            return false;
+        if (i % kPersonsBetweenInterruptChecks == 0) {
+            // An output that refuses writes (a full disk) is not written on in vain.
+            if (platform::WriteError(output_.get()) != 0) return false;
+            if (platform::InterruptRequested()) {
+                WriteErrorBlock(errorFile_.get(), "Run interrupted by the user.");
+                WriteToFile(output_.get(), "%s", kResultError);
+                return false;
+            }
         }
         try {
             if (refusal) throw *refusal;
@@ -477,6 +517,8 @@ bool WebRun::RunPersons() {
     batch.mortPath = c_.mortProb.text.c_str();
     batch.cpdPath = c_.cpdData.text.c_str();
     batch.outputPath = c_.outputFile.text.c_str();
+    batch.writePath = files_.OutputWritePath().c_str();
+    batch.segmentFolder = files_.Folder().c_str();
     batch.race = race;
     batch.sex = sex;
     batch.yearOfBirth = yob;
@@ -490,7 +532,36 @@ bool WebRun::RunPersons() {
     batch.withholdTags = gWithHoldTags;
     batch.tables = tables_.get();
     batch.tableNotes = tableNotes_.c_str();
-    return RunSegmentedBatch(batch, output_.release());
+    const SegmentedOutcome outcome = RunSegmentedBatch(batch, output_.release());
+    outputWhole_ = outcome.outputWhole;
+    keepSegmentFiles_ = outcome.keepFiles;
+    return outcome.completed;
+}
+
+// A file the run could not write fails the run; the reason is the host's.
+std::string WebRun::NotWritten(const char* what, const std::string& path, int error) {
+    const std::string reason = Format("%s '%s' could not be written: %s", what, path.c_str(),
+                                      platform::ErrorText(error).c_str());
+    if (stopReason_.empty()) stopReason_ = reason;
+    return reason;
+}
+
+// Closes the output and puts it in place when it is whole; an output that is
+// not whole is dropped, so that an earlier output stays as it was. A failed
+// run's segment files stay in its folder, which the console names.
+bool WebRun::FinishOutput() {
+    if (!outputOpened_) return true;
+    int error = platform::CloseFile(output_.release());
+    if (error == 0 && outputWhole_) error = files_.CommitOutput();
+    if (error != 0) {
+        WriteErrorBlock(errorFile_.get(), NotWritten("Output file", c_.outputFile.text, error));
+    }
+    if (keepSegmentFiles_) {
+        files_.Keep();
+        PrintError("  [INFO] The temporary files of the failed run are kept in: %s\n",
+                   files_.Folder().c_str());
+    }
+    return error == 0 && outputWhole_;
 }
 
 // Closes the output and the error file. Results or error blocks that did not
@@ -498,24 +569,13 @@ bool WebRun::RunPersons() {
 // error file (for the output) and to the host. Only a regular file is removed
 // for being empty: an error file named /dev/null stays what it is.
 bool WebRun::Finish() {
-    bool written = true;
-    const auto notWritten = [&](const char* what, const std::string& path, int error) {
-        const std::string reason = Format("%s '%s' could not be written: %s", what, path.c_str(),
-                                          platform::ErrorText(error).c_str());
-        if (stopReason_.empty()) stopReason_ = reason;
-        written = false;
-        return reason;
-    };
-    const int outputError = platform::CloseFile(output_.release());
-    if (outputError != 0) {
-        WriteErrorBlock(errorFile_.get(),
-                        notWritten("Output file", c_.outputFile.text, outputError));
-    }
+    bool written = FinishOutput();
     if (errorFile_) {
         const bool empty = std::ftell(errorFile_.get()) == 0;
         const int error = platform::CloseFile(errorFile_.release());
         if (error != 0) {
-            notWritten("Error file", c_.errorFile.text, error);
+            NotWritten("Error file", c_.errorFile.text, error);
+            written = false;
         } else if (empty && platform::KindAt(c_.errorFile.text) == platform::PathKind::Regular) {
             std::remove(c_.errorFile.text.c_str());
         }

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/console_print.h"
@@ -19,8 +20,9 @@ int AssembleSegmentFiles(const std::vector<std::string>& files, const std::strin
     std::vector<char> outputBuffer(kAssemblyBlockBytes);
     platform::FilePtr output(std::fopen(outputPath.c_str(), "ab"));
     if (!output) {
+        // The persons would be missing from an output reported as complete.
         PrintError("Could not open output file: %s\n", outputPath.c_str());
-        return 0;
+        throw std::runtime_error("Could not open output file: " + outputPath);
     }
     std::setvbuf(output.get(), outputBuffer.data(), _IOFBF, kAssemblyBlockBytes);
     // A file that cannot be opened fails the assembly (what is not copied yet stays

@@ -1,6 +1,7 @@
 #include "legacy/segmented_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -44,8 +45,8 @@ struct SegmentRun {
 };
 
 // The segment's temporary file, refused when it does not fit the record's buffer.
-std::string CheckedSegmentFilePath(const std::string& outputPath, std::int64_t index) {
-    std::string path = SegmentFilePath(outputPath, index);
+std::string CheckedSegmentFilePath(const std::string& folder, std::int64_t index) {
+    std::string path = SegmentFilePath(folder, index);
     if (path.size() >= static_cast<std::size_t>(kSegmentPathCapacity)) {
         throw SimException::Formatted(
             "Error", GENERAL_ERROR, 500,
@@ -58,9 +59,9 @@ std::string CheckedSegmentFilePath(const std::string& outputPath, std::int64_t i
 // Refuses the first segment whose temporary path is too long before any segment
 // runs. A path grows only with the digits of its segment number, so the first
 // number of each digit count stands for all numbers of that count.
-void CheckSegmentFilePaths(const std::string& outputPath, int segments) {
+void CheckSegmentFilePaths(const std::string& folder, int segments) {
     for (std::int64_t first = 0; first < segments; first = first == 0 ? 10 : first * 10) {
-        CheckedSegmentFilePath(outputPath, first);
+        CheckedSegmentFilePath(folder, first);
     }
 }
 
@@ -68,7 +69,7 @@ void CheckSegmentFilePaths(const std::string& outputPath, int segments) {
 // attached: RunSegment builds it on that thread.
 void FillRecord(const SegmentedBatch& b, const SegmentRun& run, int k, SegmentParams& p) {
     const SegmentSpan span = SegmentSpanOf(b.repeat, b.numSegments, k);
-    const std::string path = CheckedSegmentFilePath(b.outputPath, k);
+    const std::string path = CheckedSegmentFilePath(b.segmentFolder, k);
     p.sharedData = run.shared;
     p.startIndex = static_cast<std::int32_t>(span.offset);
     p.endIndex = static_cast<std::int32_t>(span.offset + span.count);
@@ -112,7 +113,7 @@ void Prepare(const SegmentedBatch& b, SegmentRun& run) {
     // Strategies are no longer built ahead (each thread builds its segment's own,
     // moved to its substreams by one jump); the line stays for the logs that read it.
     start = platform::NowNanoseconds();
-    CheckSegmentFilePaths(b.outputPath, b.numSegments);
+    CheckSegmentFilePaths(b.segmentFolder, b.numSegments);
     PrintError("  [TIMING] RNG pre-creation: %lld ms\n",
                platform::ElapsedMilliseconds(start, platform::NowNanoseconds()));
 }
@@ -120,7 +121,7 @@ void Prepare(const SegmentedBatch& b, SegmentRun& run) {
 std::vector<std::string> SegmentFiles(const SegmentedBatch& b) {
     std::vector<std::string> files;
     files.reserve(static_cast<std::size_t>(b.numSegments));
-    for (int k = 0; k < b.numSegments; ++k) files.push_back(SegmentFilePath(b.outputPath, k));
+    for (int k = 0; k < b.numSegments; ++k) files.push_back(SegmentFilePath(b.segmentFolder, k));
     return files;
 }
 
@@ -133,6 +134,34 @@ std::string FailureText(const std::exception_ptr& failure) {
         return e.what();
     } catch (...) {
         return "Unknown exception";
+    }
+}
+
+bool IsWriteFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::WriteFailure&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// What stopped the run on the calling thread, into the error file.
+void ReportFailure(const SegmentedBatch& b, const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (SimException& e) {
+        WriteToFile(b.errorFile, "\n<ERROR>%s</ERROR>\n", e.GetMessage());
+        WriteToFile(b.errorFile, "<CALLPATH>%s</CALLPATH>", e.GetCallPath());
+    } catch (std::exception& e) {
+        WriteToFile(b.errorFile,
+                    "\n<ERROR>%s</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n",
+                    e.what());
+    } catch (...) {
+        WriteToFile(b.errorFile,
+                    "\n<ERROR>\nUnknown error during parallel segment execution.\n</ERROR>\n"
+                    "<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n");
     }
 }
 
@@ -167,15 +196,18 @@ void RunOnCallingThread(const SegmentedBatch& b, const SegmentRun& run, std::int
 
 // Runs the segments on worker threads, which stop taking segments once the user
 // asks to stop; the others go on after a segment fails. Returns false when a
-// segment failed (the failures are then in the error file). `taken` counts the
-// segments started. A host failure raised while the workers' queued console
-// lines are emitted is kept in `hostFailure`.
+// segment failed (the failures are then in the error file; `writeFailed` says
+// whether a write did not reach its file). `taken` counts the segments
+// started. A host failure raised while the workers' queued console lines are
+// emitted is kept in `hostFailure`.
 bool RunOnWorkers(const SegmentedBatch& b, const SegmentRun& run, std::int64_t& taken,
-                  std::exception_ptr& hostFailure) {
+                  bool& writeFailed, std::exception_ptr& hostFailure) {
     const int workers = WorkerCount(b);
     PrintError("  [INFO] Running %d segments on %d threads\n", b.numSegments, workers);
     SchedulerOptions options;
     options.threads = workers;
+    // One worker still runs on a thread of its own, and reports as worker 0.
+    options.alwaysWorkers = true;
     options.stopAtFirstFailure = false;
     const ScheduleOutcome outcome = ForEachSegment(
         b.numSegments, options,
@@ -190,14 +222,13 @@ bool RunOnWorkers(const SegmentedBatch& b, const SegmentRun& run, std::int64_t& 
     std::string report = "Parallel execution failed:\n";
     for (const SegmentFailure& f : outcome.failures) {
         report += "  Segment " + std::to_string(f.segment) + ": " + FailureText(f.failure) + "\n";
+        writeFailed = writeFailed || IsWriteFailure(f.failure);
     }
     WriteToFile(b.errorFile,
                 "\n<ERROR>\n%s</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n",
                 report.c_str());
     return false;
 }
-
-FILE* ReopenOutput(const SegmentedBatch& b) { return std::fopen(b.outputPath, "a"); }
 
 // Results that did not reach the output (a full disk, say) fail the run.
 void ReportNotWritten(const SegmentedBatch& b, int error) {
@@ -207,98 +238,87 @@ void ReportNotWritten(const SegmentedBatch& b, int error) {
                 b.outputPath, platform::ErrorText(error).c_str());
 }
 
-// A run the user stopped leaves no temporary file; the error file says why it stopped.
-FILE* StopInterrupted(const SegmentedBatch& b, SegmentRun& run, std::int64_t taken) {
-    RemoveSegmentFiles(b.outputPath, taken);
-    run.Release();
-    WriteToFile(b.errorFile,
-                "\n<ERROR>\nRun interrupted by the user.\n</ERROR>\n<CALLPATH>\n"
-                "Main:ParallelProcessing()\n</CALLPATH>\n");
-    FILE* reopened = ReopenOutput(b);
-    if (reopened != nullptr) WriteToFile(reopened, "%s", kResultError);
-    return reopened;
-}
+// Why a run did not complete, which decides what it leaves behind.
+enum class Stop { None, Failed, WriteFailed, Interrupted };
 
 }  // namespace
 
-bool RunSegmentedBatch(const SegmentedBatch& b, FILE* output) {
+SegmentedOutcome RunSegmentedBatch(const SegmentedBatch& b, FILE* output) {
+    SegmentedOutcome outcome;
     const std::int64_t sectionStart = platform::NowNanoseconds();
     // The run information and opening tags must have reached the file.
     if (const int error = platform::CloseFile(output)) {
         ReportNotWritten(b, error);
-        return false;
+        outcome.outputWhole = false;
+        return outcome;
     }
 
     SegmentRun run;
     std::exception_ptr hostFailure;
-    FILE* reopened = nullptr;
-    bool completed = false;
+    std::exception_ptr failure;  // what stopped the run on the calling thread
+    std::int64_t taken = 0;
+    int outputError = 0;  // the first write the output did not take
+    Stop stop = Stop::None;
     try {
         Prepare(b, run);
         const std::int64_t runStart = platform::NowNanoseconds();
         bool segmentsOk = true;
-        std::int64_t taken = 0;
+        bool writeFailed = false;
         if (b.threads == 1) {
             RunOnCallingThread(b, run, taken);
         } else {
-            segmentsOk = RunOnWorkers(b, run, taken, hostFailure);
+            segmentsOk = RunOnWorkers(b, run, taken, writeFailed, hostFailure);
         }
         PrintError("  [TIMING] Segment execution: %lld ms\n",
                    platform::ElapsedMilliseconds(runStart, platform::NowNanoseconds()));
         if (platform::InterruptSeen()) {
-            reopened = StopInterrupted(b, run, taken);
-        } else if (segmentsOk) {
+            stop = Stop::Interrupted;
+        } else if (!segmentsOk) {
+            stop = writeFailed ? Stop::WriteFailed : Stop::Failed;
+        } else {
             const std::int64_t assemblyStart = platform::NowNanoseconds();
-            const int assemblyError =
-                AssembleSegmentFiles(SegmentFiles(b), b.outputPath, !b.withholdTags);
+            outputError = AssembleSegmentFiles(SegmentFiles(b), b.writePath, !b.withholdTags);
             PrintError("  [TIMING] File assembly: %lld ms\n",
                        platform::ElapsedMilliseconds(assemblyStart, platform::NowNanoseconds()));
             run.Release();
             PrintError("  [TIMING] Total parallel section: %lld ms\n",
                        platform::ElapsedMilliseconds(sectionStart, platform::NowNanoseconds()));
-            reopened = ReopenOutput(b);
-            if (assemblyError != 0) ReportNotWritten(b, assemblyError);
-            completed = assemblyError == 0;
-        } else {
-            run.Release();
-            reopened = ReopenOutput(b);
-            if (reopened != nullptr) WriteToFile(reopened, "%s", kResultError);
-        }
-    } catch (SimException& e) {
-        run.Release();
-        reopened = ReopenOutput(b);
-        if (reopened != nullptr) {
-            WriteToFile(b.errorFile, "\n<ERROR>%s</ERROR>\n", e.GetMessage());
-            WriteToFile(b.errorFile, "<CALLPATH>%s</CALLPATH>", e.GetCallPath());
-            WriteToFile(reopened, "%s", kResultError);
-        }
-    } catch (std::exception& e) {
-        run.Release();
-        reopened = ReopenOutput(b);
-        if (reopened != nullptr) {
-            WriteToFile(b.errorFile,
-                        "\n<ERROR>%s</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n",
-                        e.what());
-            WriteToFile(reopened, "%s", kResultError);
+            if (outputError != 0) stop = Stop::WriteFailed;
         }
     } catch (...) {
-        run.Release();
-        reopened = ReopenOutput(b);
-        if (reopened != nullptr) {
-            WriteToFile(b.errorFile,
-                        "\n<ERROR>\nUnknown error during parallel segment execution.\n</ERROR>\n"
-                        "<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n");
-            WriteToFile(reopened, "%s", kResultError);
-        }
+        failure = std::current_exception();
+        stop = IsWriteFailure(failure) ? Stop::WriteFailed : Stop::Failed;
     }
-    if (reopened != nullptr) {
+    run.Release();
+    // A full disk needs the space of the segment files for the marker; a run
+    // the user stopped leaves no temporary file.
+    if (stop == Stop::WriteFailed || stop == Stop::Interrupted) {
+        RemoveSegmentFiles(b.segmentFolder, taken);
+    }
+    if (stop == Stop::Interrupted) {
+        WriteToFile(b.errorFile,
+                    "\n<ERROR>\nRun interrupted by the user.\n</ERROR>\n<CALLPATH>\n"
+                    "Main:ParallelProcessing()\n</CALLPATH>\n");
+    }
+
+    errno = 0;
+    FILE* reopened = std::fopen(b.writePath, "a");
+    if (reopened == nullptr) {
+        if (outputError == 0) outputError = errno != 0 ? errno : EIO;
+    } else {
+        // The failure of the calling thread is reported where its marker goes.
+        if (failure) ReportFailure(b, failure);
+        if (stop != Stop::None && outputError == 0) WriteToFile(reopened, "%s", kResultError);
         if (!b.withholdTags) WriteToFile(reopened, "</RUN>\n</SIMULATION>\n");
         const int error = platform::CloseFile(reopened);
-        if (error != 0 && completed) {
-            ReportNotWritten(b, error);
-            completed = false;
-        }
+        if (outputError == 0) outputError = error;
     }
+    if (outputError != 0) {
+        ReportNotWritten(b, outputError);
+        outcome.outputWhole = false;
+    }
+    outcome.completed = stop == Stop::None && outputError == 0;
+    outcome.keepFiles = stop == Stop::Failed && taken > 0;
     if (hostFailure) std::rethrow_exception(hostFailure);
-    return completed;
+    return outcome;
 }

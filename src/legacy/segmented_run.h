@@ -15,7 +15,9 @@ struct SegmentedBatch {
     const char* cessPath;
     const char* mortPath;
     const char* cpdPath;
-    const char* outputPath;
+    const char* outputPath;     // the output as the configuration names it
+    const char* writePath;      // where the output is written (platform/run_files.h)
+    const char* segmentFolder;  // the run's own folder, which takes the segment files
     const char* race;
     const char* sex;
     const char* yearOfBirth;
@@ -34,16 +36,30 @@ struct SegmentedBatch {
     const char* tableNotes = nullptr;
 };
 
-// Runs the batch; `output` (run information and opening tags already written) is
-// closed at once and reopened for the results and closing tags. Returns true when
-// the run completed; failures are in the error file and marked in the output.
-bool RunSegmentedBatch(const SegmentedBatch& batch, FILE* output);
+struct SegmentedOutcome {
+    bool completed = false;
+    // Everything meant for the output reached it (a failed run's ends with the
+    // result marker): it may take the place of an earlier output. When it is
+    // not whole, the error file says so.
+    bool outputWhole = true;
+    // A failed run's segment files stay in the segment folder for diagnosis;
+    // after an interrupt or a write that failed (a full disk) they are removed.
+    bool keepFiles = false;
+};
+
+// Runs the batch; `output` (the file at writePath, run information and opening
+// tags already written) is closed at once and reopened for the results and
+// closing tags. Failures are in the error file and marked in the output.
+SegmentedOutcome RunSegmentedBatch(const SegmentedBatch& batch, FILE* output);
 
 // Appends the files, in order, to `outputPath` and deletes each one copied.
 // `writeTags` has no effect. Returns 0, or the error number when the output did
-// not take everything (the files not copied whole stay in place). A file that
-// cannot be opened for reading raises std::runtime_error naming it, and one that
-// cannot be removed std::filesystem::filesystem_error; the files after it stay.
+// not take everything (the files not copied whole stay in place). An output
+// that cannot be opened is reported on the error console and raises
+// std::runtime_error "Could not open output file: " and the path (every file
+// stays); a file that cannot be read raises std::runtime_error naming it, and
+// one that cannot be removed std::filesystem::filesystem_error; the files
+// after it stay.
 int AssembleSegmentFiles(const std::vector<std::string>& files, const std::string& outputPath,
                          bool writeTags);
 

@@ -146,7 +146,7 @@ void Apply(int key, const std::string& value, WebConfig& c) {
             SetValue(c.mortProb, value);
             break;
         case kCpdQuintiles:
-            SetValue(c.cpdQuintiles, value);
+            // Accepted from older files; no table of the run reads it.
             break;
         case kCpdData:
             SetValue(c.cpdData, value);

@@ -22,7 +22,7 @@ struct WebConfig {
 
     WebConfigValue seedInit, seedCess, seedMort, seedMisc;
     WebConfigValue sex, race, yob, repeat;
-    WebConfigValue initProb, cessProb, mortProb, cpdQuintiles, cpdData;
+    WebConfigValue initProb, cessProb, mortProb, cpdData;
     WebConfigValue outputFile, errorFile, rngStrategy, rngStreamSeed, cessationYear;
     bool vectorMode = false;
     std::uint32_t rngStreamSeeds[6];  // the default seed until RNGSTREAM_SEED is read

@@ -4,6 +4,7 @@
 #define VELMORA_PLATFORM_FILE_ERRORS_H
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 namespace platform {
@@ -18,6 +19,13 @@ int CloseFile(std::FILE* file);
 
 // The system's text for an error number ("No space left on device").
 std::string ErrorText(int error);
+
+// A run's file that did not take everything written to it (a full disk). A
+// run that fails so removes its temporary files: they only hold space.
+class WriteFailure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 }  // namespace platform
 

@@ -81,6 +81,10 @@ RCPP_MODULE(VovazarEvizudade) {
     Rcpp::function("table_rows", &TableRowsForR,
                    Rcpp::List::create(Rcpp::_["codes"], Rcpp::_["cells"]),
                    "Table rows that the loaders read back to the same values");
+    Rcpp::function("expand_cpd_runs", &ExpandCpdRunsForR,
+                   Rcpp::List::create(Rcpp::_["runs"], Rcpp::_["persons"], Rcpp::_["last_year"],
+                                      Rcpp::_["carried"], Rcpp::_["with_row"]),
+                   "Cigarettes per day by age of smoking from runs of constant intensity");
     Rcpp::function("path_kinds", &PathKindsForR,
                    Rcpp::List::create(Rcpp::_["paths"], Rcpp::_["follow_links"]),
                    "What stands at each path: missing, file, link, directory or other");

@@ -1,6 +1,7 @@
 // Functions of the VovazarEvizudade module beside the VLMInterface class: what
 // the package's R code needs to run segments of one run in other R processes,
-// to write tables the loaders read back exactly, and to examine cache paths.
+// to write tables the loaders read back exactly, to examine cache paths and to
+// turn runs of cigarettes per day into a table by age.
 #ifndef VELMORA_RINTERFACE_MODULE_FUNCTIONS_H
 #define VELMORA_RINTERFACE_MODULE_FUNCTIONS_H
 
@@ -59,5 +60,14 @@ Rcpp::CharacterVector TableRowsForR(Rcpp::IntegerMatrix codes, Rcpp::NumericMatr
 // "directory" or "other" (a device, a pipe, ...); with `followLinks`, what a
 // link leads to instead of "link".
 Rcpp::CharacterVector PathKindsForR(Rcpp::CharacterVector paths, bool followLinks);
+
+// One row per person and age of smoking while alive, from runs of constant
+// intensity (person from 1, from_age, to_age, cpd) and the persons' columns
+// cessation, death (ages, -999 for never) and birth_cohort (NA: unknown): the
+// ages from_age to to_age before quitting, before death and up to `lastYear`,
+// as the columns row (the person; empty unless `withRow`), age and cpd, then
+// each column of `carried` (one integer per person) repeated for its rows.
+Rcpp::List ExpandCpdRunsForR(Rcpp::List runs, Rcpp::List persons, int lastYear, Rcpp::List carried,
+                             bool withRow);
 
 #endif

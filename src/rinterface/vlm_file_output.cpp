@@ -13,12 +13,14 @@
 
 #include "engine/segment_files.h"
 #include "engine/xml_envelope.h"
+#include "platform/file_errors.h"
 #include "platform/file_handle.h"
-#include "platform/private_file.h"
+#include "platform/run_files.h"
 #include "rinterface/r_run.h"
 #include "rinterface/run_data.h"
 #include "rinterface/vlm_interface.h"
 #include "rng/rng_stream_rng.h"
+#include "run/file_clash.h"
 #include "run/segment_file_output.h"
 
 namespace {
@@ -30,41 +32,11 @@ constexpr std::size_t kCopyBlockBytes = 65536;
 }
 
 // Each temporary file has a 4 MiB buffer of its own.
-const SegmentFileSettings kTemporaryFiles{"wb", 4194304, false, true, &RefuseTemporaryFile};
+const SegmentFileSettings kTemporaryFiles{"wb", 4194304, false, &RefuseTemporaryFile};
 
 [[noreturn]] void RefuseOutputFile(const std::string& path) {
     Rcpp::stop("Could not open output file for writing: " + path);
 }
-
-// Found out before any person is simulated. A file made only for the check is
-// removed again, and an existing one is left as it is until the assembly.
-void CheckOutputCanBeCreated(const std::string& path) {
-    const bool existed = platform::KindAt(path) != platform::PathKind::Missing;
-    std::FILE* probe = std::fopen(path.c_str(), "ab");
-    if (probe == nullptr) RefuseOutputFile(path);
-    std::fclose(probe);
-    if (!existed) std::remove(path.c_str());
-}
-
-// Removes the temporary files of the segments started so far unless the run
-// got through its assembly: a run that stops leaves none behind.
-class SegmentFilesGuard {
-  public:
-    SegmentFilesGuard(const std::string& outputPath, const SegmentFilesSink& sink)
-        : outputPath_(outputPath), sink_(sink) {}
-    ~SegmentFilesGuard() {
-        if (!assembled_) RemoveSegmentFiles(outputPath_, sink_.Opened());
-    }
-    SegmentFilesGuard(const SegmentFilesGuard&) = delete;
-    SegmentFilesGuard& operator=(const SegmentFilesGuard&) = delete;
-
-    void Assembled() { assembled_ = true; }
-
-  private:
-    const std::string& outputPath_;
-    const SegmentFilesSink& sink_;
-    bool assembled_ = false;
-};
 
 std::string SeedText(double value) {
     char text[400];
@@ -74,25 +46,35 @@ std::string SeedText(double value) {
 
 }  // namespace
 
+// The run's files live in a folder of its own beside the output (no other run
+// opens them), found out before any person is simulated; the output is written
+// there and takes its place once complete. Whatever stops the run removes the
+// folder with everything in it, and an earlier output stays as it was.
 void VLMInterface::writeOutputFile(const RunInputs& inputs, int persons, int segments) const {
-    CheckOutputCanBeCreated(output_file);
-    SegmentFilesSink sink(output_file, kTemporaryFiles);
-    SegmentFilesGuard guard(output_file, sink);
+    const TablePaths tables = runTablePaths();
+    const std::string clash =
+        FileClash({{"output file", output_file}}, {{"initiation table", tables.initiation},
+                                                   {"cessation table", tables.cessation},
+                                                   {"mortality table", tables.mortality},
+                                                   {"cigarettes-per-day table", tables.cpd}});
+    if (!clash.empty()) Rcpp::stop(clash);
+    platform::RunFiles files;
+    if (files.Prepare(output_file) != 0) RefuseOutputFile(output_file);
+    SegmentFilesSink sink(files.Folder(), kTemporaryFiles);
     RunFromR(RunPlan(persons, segments, SubstreamRule::SegmentNumber), inputs, sink, 1);
-    std::vector<std::string> files;
-    files.reserve(static_cast<std::size_t>(segments));
-    for (int k = 0; k < segments; ++k) files.push_back(SegmentFilePath(output_file, k));
+    std::vector<std::string> segmentFiles;
+    segmentFiles.reserve(static_cast<std::size_t>(segments));
+    for (int k = 0; k < segments; ++k) segmentFiles.push_back(SegmentFilePath(files.Folder(), k));
     const Person first = persons > 0 ? inputs.persons.At(0) : Person{0, 0, 0};
-    assembleSegmentFiles(files, output_file, persons, first.race, first.sex, first.yearOfBirth,
-                         segments, false, number_of_segments == -1);
-    guard.Assembled();
+    assembleSegmentFiles(segmentFiles, output_file, files, persons, first.race, first.sex,
+                         first.yearOfBirth, segments, false, number_of_segments == -1);
 }
 
 void VLMInterface::assembleSegmentFiles(const std::vector<std::string>& segmentFiles,
-                                        const std::string& outputPath, int persons, int race,
-                                        int sex, int yearOfBirth, int segments, bool multiThreaded,
-                                        bool autoSegments) const {
-    platform::FilePtr out(std::fopen(outputPath.c_str(), "wb"));
+                                        const std::string& outputPath, platform::RunFiles& files,
+                                        int persons, int race, int sex, int yearOfBirth,
+                                        int segments, bool multiThreaded, bool autoSegments) const {
+    platform::FilePtr out(files.OpenOutput("wb"));
     if (!out) RefuseOutputFile(outputPath);
 
     const TablePaths paths = runTablePaths();
@@ -120,8 +102,10 @@ void VLMInterface::assembleSegmentFiles(const std::vector<std::string>& segmentF
     // A segment file that cannot be opened fails the run with an error naming it.
     AppendSegmentFiles(out.get(), segmentFiles, kCopyBlockBytes);
     WriteSimulationCloseTag(out.get(), false);
-    const bool writeFailed = std::ferror(out.get()) != 0;
-    if (std::fclose(out.release()) != 0 || writeFailed) {
-        Rcpp::stop("Could not write output file: " + outputPath);
+    int error = platform::CloseFile(out.release());
+    if (error == 0) error = files.CommitOutput();
+    if (error != 0) {
+        Rcpp::stop("Could not write output file: " + outputPath + ": " +
+                   platform::ErrorText(error));
     }
 }

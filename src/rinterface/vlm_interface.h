@@ -25,6 +25,9 @@ struct SimulatedAges;
 struct TablePaths;
 struct SettingRow;
 class ConfigFields;
+namespace platform {
+class RunFiles;
+}
 
 // First existing default table folder of the installed package, else "./extdata/".
 std::string find_default_data_path();
@@ -134,10 +137,12 @@ class VLMInterface {
     // The result as it is, or the bundle with the reproducibility list and run info.
     Rcpp::RObject finalizeSimOutput(Rcpp::DataFrame result, bool attach_run_info,
                                     const Rcpp::List& original_config) const;
-    // Writes the output file: run info, inputs, the segment files in order, closing tags.
+    // Writes the output file of `files` (platform/run_files.h) and puts it in
+    // the place of `outputPath`: run info, inputs, the segment files in order,
+    // closing tags.
     void assembleSegmentFiles(const std::vector<std::string>& segmentFiles,
-                              const std::string& outputPath, int persons, int race, int sex,
-                              int yearOfBirth, int segments, bool multiThreaded,
+                              const std::string& outputPath, platform::RunFiles& files, int persons,
+                              int race, int sex, int yearOfBirth, int segments, bool multiThreaded,
                               bool autoSegments) const;
 
   private:

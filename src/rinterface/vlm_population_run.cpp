@@ -89,8 +89,9 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
             "workers disabled for DLL stability).\n");
     }
     const int segments = settleSegmentCount(persons);
-    lastRunCompleted = true;
-    lastRunSegments = segments;
+    // The record describes a run that completed: none until this one has.
+    lastRunCompleted = false;
+    lastRunSegments = -1;
 
     // R allocations come before the tables are held, so that an R allocation
     // error (which jumps over C++ frames) cannot strand them.
@@ -135,6 +136,8 @@ Rcpp::RObject VLMInterface::runPopulation(Rcpp::DataFrame df, bool attach_run_in
             Rcpp::Named("rows") = persons,
             Rcpp::Named("info") = "Results written to file: " + output_file);
     }
+    lastRunCompleted = true;
+    lastRunSegments = segments;
     lastRunFixedCohort = fixed;
     return finalizeSimOutput(result, attach_run_info, config);
 }

@@ -73,7 +73,9 @@ ScheduleOutcome RunSegments(const RunPlan& plan, const RunInputs& inputs, RunSin
 }
 
 bool RaiseFailures(const ScheduleOutcome& outcome) {
-    if (!outcome.failures.empty()) std::rethrow_exception(outcome.failures.front().failure);
+    // The host's own failure first: it may be the host's unwinding (an R
+    // condition), which must go on wherever it was going.
     if (outcome.hostFailure) std::rethrow_exception(outcome.hostFailure);
+    if (!outcome.failures.empty()) std::rethrow_exception(outcome.failures.front().failure);
     return outcome.interrupted;
 }

@@ -44,9 +44,10 @@ struct RunOptions {
 ScheduleOutcome RunSegments(const RunPlan& plan, const RunInputs& inputs, RunSink& sink,
                             const RunOptions& options);
 
-// Passes on what stopped a run, in this order: the failure of the lowest
-// failed segment, a failure of the main thread; returns whether the user
-// interrupted the run (nothing failed then).
+// Passes on what stopped a run, in this order: a failure of the main thread
+// (which may be the host unwinding, and must go on), the failure of the lowest
+// failed segment; returns whether the user interrupted the run (nothing failed
+// then).
 bool RaiseFailures(const ScheduleOutcome& outcome);
 
 #endif

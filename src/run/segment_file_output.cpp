@@ -5,6 +5,7 @@
 #include "engine/person_record.h"
 #include "engine/segment_files.h"
 #include "platform/clock.h"
+#include "platform/file_errors.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ char* ThreadBuffer(std::size_t bytes) {
 
 DataLineFileOutput::DataLineFileOutput(const std::string& path, const SegmentFileSettings& settings,
                                        std::int64_t persons)
-    : path_(path), checkWrites_(settings.checkWrites) {
+    : path_(path) {
     if (!settings.threadBuffer) ownBuffer_.reset(new char[settings.bufferBytes]);
     file_.reset(CreateSegmentFile(path, settings.mode));
     if (!file_) {
@@ -48,20 +49,15 @@ bool DataLineFileOutput::Take(std::int64_t, const PersonHistory& history) {
 
 std::unique_ptr<StagedPiece> DataLineFileOutput::Finish() {
     // A short write (a full disk) must not pass for a complete segment.
-    const bool writeFailed = std::ferror(file_.get()) != 0;
-    const bool closeFailed = std::fclose(file_.release()) != 0;
-    if (checkWrites_ && (writeFailed || closeFailed)) {
-        throw std::runtime_error("Could not write temp file: " + path_);
+    if (const int error = platform::CloseFile(file_.release())) {
+        throw platform::WriteFailure("Could not write temp file: " + path_ + ": " +
+                                     platform::ErrorText(error));
     }
     return nullptr;
 }
 
 std::unique_ptr<SegmentOutput> SegmentFilesSink::Open(std::int64_t segment, std::int64_t,
                                                       std::int64_t count) {
-    // Counted before the file is made: a file half made is left to be removed.
-    std::int64_t opened = opened_.load();
-    while (opened < segment + 1 && !opened_.compare_exchange_weak(opened, segment + 1)) {
-    }
-    return std::make_unique<DataLineFileOutput>(SegmentFilePath(outputPath_, segment), settings_,
+    return std::make_unique<DataLineFileOutput>(SegmentFilePath(folder_, segment), settings_,
                                                 count);
 }

@@ -4,7 +4,6 @@
 #ifndef VELMORA_RUN_SEGMENT_FILE_OUTPUT_H
 #define VELMORA_RUN_SEGMENT_FILE_OUTPUT_H
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,8 +19,6 @@ struct SegmentFileSettings {
     // One buffer per thread, reused by every file the thread writes (and none
     // for a segment without persons); otherwise each file has its own.
     bool threadBuffer;
-    // A write that did not reach the file fails the segment.
-    bool checkWrites;
     // Raises the host's error for a file that cannot be created (it must throw).
     void (*refuseCreate)(const std::string& path);
 };
@@ -33,8 +30,9 @@ class DataLineFileOutput final : public SegmentOutput {
                        std::int64_t persons);
     void Start() override;
     bool Take(std::int64_t row, const PersonHistory& history) override;
-    // Closes the file; with checkWrites a write that failed raises
-    // std::runtime_error "Could not write temp file: " and the path.
+    // Closes the file. A write that did not reach it (a full disk) fails the
+    // segment: platform::WriteFailure "Could not write temp file: ", the path,
+    // ": " and the system's reason.
     std::unique_ptr<StagedPiece> Finish() override;
     // When the persons began (platform clock), once they have.
     std::int64_t StartedAt() const { return startedAt_; }
@@ -42,29 +40,24 @@ class DataLineFileOutput final : public SegmentOutput {
   private:
     std::int64_t startedAt_ = 0;
     std::string path_;
-    bool checkWrites_;
     std::unique_ptr<char[]> ownBuffer_;  // declared before the file: outlives it
     platform::FilePtr file_;
 };
 
-// The segment files of a run that writes `outputPath`: segment k's data lines
-// go to SegmentFilePath(outputPath, k), every segment's, persons or not.
+// The segment files of a run, in the run's own folder: segment k's data lines
+// go to SegmentFilePath(folder, k), every segment's, persons or not.
 class SegmentFilesSink final : public RunSink {
   public:
-    SegmentFilesSink(std::string outputPath, const SegmentFileSettings& settings)
-        : outputPath_(std::move(outputPath)), settings_(settings) {}
+    SegmentFilesSink(std::string folder, const SegmentFileSettings& settings)
+        : folder_(std::move(folder)), settings_(settings) {}
     bool WantsCpdByAge() const override { return true; }
     bool RunsEmptySegments() const override { return true; }
     std::unique_ptr<SegmentOutput> Open(std::int64_t segment, std::int64_t firstRow,
                                         std::int64_t count) override;
-    // One more than the highest segment whose file was opened: the files a run
-    // that stops may leave.
-    std::int64_t Opened() const { return opened_.load(); }
 
   private:
-    std::string outputPath_;
+    std::string folder_;
     SegmentFileSettings settings_;
-    std::atomic<std::int64_t> opened_{0};
 };
 
 #endif

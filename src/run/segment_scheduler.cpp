@@ -217,7 +217,9 @@ class WorkerPool {
 ScheduleOutcome ForEachSegment(std::int64_t count, const SchedulerOptions& options,
                                const SegmentJob& job) {
     const int workers = static_cast<int>(std::min<std::int64_t>(options.threads, count));
-    if (workers <= 1 && options.threads <= 1) return OnCallingThread(count, options, job);
+    if (workers <= 1 && options.threads <= 1 && !options.alwaysWorkers) {
+        return OnCallingThread(count, options, job);
+    }
     if (workers < 1) return ScheduleOutcome{};
     WorkerPool pool(count, options, job, workers);
     return pool.Run(workers);

@@ -19,6 +19,9 @@ struct SchedulerOptions {
     // 1: every segment on the calling thread, where a segment's failure passes
     // on at once; more: that many workers (at most one per segment).
     int threads = 1;
+    // Workers even when `threads` is 1: a host whose report needs a worker's
+    // figures, whatever the machine allows.
+    bool alwaysWorkers = false;
     // With workers: no segment is started after one has failed.
     bool stopAtFirstFailure = true;
     // Main thread: the persons done so far, over all segments.

@@ -3,6 +3,7 @@
 #ifndef VELMORA_TESTS_LEGACY_TEST_SUPPORT_H
 #define VELMORA_TESTS_LEGACY_TEST_SUPPORT_H
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,20 @@ inline std::string TableLines(const std::string& fixture) {
     return "INIT_PROB=" + dir + "/smok/initiation.csv\nCESS_PROB=" + dir +
            "/smok/cessation.csv\nMORTALITY_PROB=" + dir + "/mort/acm.csv\nCPD_DATA=" + dir +
            "/smok/cpd.csv\n";
+}
+
+// The front end's table names in `folder`, filled from the random fixture.
+inline void MakeFrontEndTables(const std::string& folder) {
+    const std::string fixture = FixtureDir("legacy_random");
+    std::filesystem::create_directories(folder);
+    const auto copy = [&](const std::string& from, const std::string& to) {
+        std::filesystem::copy_file(fixture + from, folder + "/" + to,
+                                   std::filesystem::copy_options::overwrite_existing);
+    };
+    copy("/smok/initiation.csv", "initiation.csv");
+    copy("/smok/cessation.csv", "cessation.csv");
+    copy("/mort/acm.csv", "ocm-excl-lung-cancer.csv");
+    copy("/smok/cpd.csv", "cpd.csv");
 }
 
 // A new folder inside the process's own scratch folder, removed with everything
@@ -60,6 +75,28 @@ inline void WriteFile(const std::string& path, const std::string& text) {
 }
 
 inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// What runs leave in `folder` of their own: run folders ("vlm_run_" and six
+// characters) and segment files, by name, sorted.
+inline std::vector<std::string> RunLeftovers(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("vlm_run_", 0) == 0 || name.rfind("vlm_segment_", 0) == 0) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The one run folder in `folder` (empty when there is none).
+inline std::string RunFolderIn(const std::string& folder) {
+    for (const std::string& name : RunLeftovers(folder)) {
+        if (name.rfind("vlm_run_", 0) == 0) return folder + "/" + name;
+    }
+    return std::string();
+}
 
 // Data lines (a digit first, fields separated by ";") of a result file, in order.
 inline std::vector<std::string> DataLines(const std::string& text) {

@@ -1,7 +1,8 @@
 // The age search decides and draws the same whether its uniforms come from a
-// block (compared four at a time) or one call at a time.
+// block (compared several at a time, by every kernel) or one call at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/age_scan.h"
+#include "engine/age_scan_kernels.h"
 #include "rng/buffered_rng_stream_rng.h"
 #include "rng/rng_stream_rng.h"
 
@@ -104,6 +106,42 @@ void ExpectBlockAndCallsAgree() {
         const double next = uniforms[drawn++];
         ASSERT_EQ(buffered.getMortalityRand(), next) << "search " << search;
         ASSERT_EQ(plain->getMortalityRand(), next) << "search " << search;
+    }
+}
+
+// Every kernel of the comparisons passes the ages before the first that stops,
+// in whole groups of four: cells of every kind at every position of a group
+// of eight, over searches of every length up to 40.
+TEST(AgeScanTest, EveryKernelPassesTheAgesBeforeTheFirstStop) {
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    for (int trial = 0; trial < 20000; ++trial) {
+        const int count = static_cast<int>(gen() % 41);
+        std::vector<double> u(count), cells(count);
+        int firstStop = count;
+        for (int i = 0; i < count; ++i) {
+            u[i] = uniform(gen);
+            const int kind = static_cast<int>(gen() % 24);
+            cells[i] = kind == 0   ? u[i]
+                       : kind == 1 ? -1.0
+                       : kind == 2 ? kNaN
+                       : kind == 3 ? -0.0
+                       : kind == 4 ? std::nextafter(u[i], 0.0)
+                                   : u[i] * 0.5;
+            if (firstStop == count && (cells[i] >= u[i] || cells[i] < 0)) firstStop = i;
+        }
+        const int expected = std::min(firstStop, count) / 4 * 4;
+        ASSERT_EQ(age_scan::PassingQuads<1>(cells.data(), u.data(), count), expected)
+            << "trial " << trial;
+        ASSERT_EQ(age_scan::PassingAges(cells.data(), u.data(), count), expected)
+            << "trial " << trial;
+#if defined(VELMORA_X86_LANE_KERNELS)
+        if (mrg32k3a::LaneKernelRuns(mrg32k3a::LaneKernel::Avx2)) {
+            ASSERT_EQ(age_scan::PassingAgesAvx2(cells.data(), u.data(), count), expected)
+                << "trial " << trial;
+        }
+#endif
     }
 }
 

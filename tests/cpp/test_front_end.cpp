@@ -16,24 +16,10 @@ using legacy_test::ConsoleCapture;
 using legacy_test::CountOf;
 using legacy_test::DataLines;
 using legacy_test::Exists;
-using legacy_test::FixtureDir;
+using legacy_test::MakeFrontEndTables;
 using legacy_test::ReadFile;
 using legacy_test::TempDir;
 using legacy_test::WriteFile;
-
-// The front end's table names in `folder`, filled from the random fixture.
-void MakeFrontEndTables(const std::string& folder) {
-    const std::string fixture = FixtureDir("legacy_random");
-    std::filesystem::create_directories(folder);
-    const auto copy = [&](const std::string& from, const std::string& to) {
-        std::filesystem::copy_file(fixture + from, folder + "/" + to,
-                                   std::filesystem::copy_options::overwrite_existing);
-    };
-    copy("/smok/initiation.csv", "initiation.csv");
-    copy("/smok/cessation.csv", "cessation.csv");
-    copy("/mort/acm.csv", "ocm-excl-lung-cancer.csv");
-    copy("/smok/cpd.csv", "cpd.csv");
-}
 
 class ValidateParametersTest : public ::testing::Test {
   protected:

@@ -565,10 +565,7 @@ TEST_F(LegacyConfigTest, AnInterruptStopsTheRunCleanly) {
         EXPECT_NE(output.find("<RESULT>\nERROR\n</RESULT>\n</RUN>\n</SIMULATION>\n"),
                   std::string::npos);
         EXPECT_LT(DataLines(output).size(), static_cast<std::size_t>(repeat));
-        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-            EXPECT_EQ(entry.path().filename().string().find("vlm_segment_"), std::string::npos)
-                << entry.path();
-        }
+        EXPECT_TRUE(legacy_test::RunLeftovers(dir_.path()).empty());
     }
     EXPECT_FALSE(gProbeOffMainThread.load());
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "engine/mortality_risks.h"
+#include "rng/buffered_rng_stream_rng.h"
 #include "rng/mersenne_twister_rng.h"
+#include "rng/rng_stream_rng.h"
 #include "table_builder.h"
 #include "table_test_support.h"
 
@@ -59,8 +62,8 @@ struct Outcome {
 
 // Searches over random ranges and statuses, former smokers with quitting ages
 // and cigarette averages on both sides of a decaying excess, including ranges
-// that start outside the table's ages.
-std::vector<Outcome> Searches(Smoking_Simulator& sim, MersenneTwisterRNG& rng) {
+// that start outside the table's ages or before quitting.
+std::vector<Outcome> Searches(Smoking_Simulator& sim, RNG_Strategy& rng) {
     std::mt19937 gen(5u);
     std::vector<Outcome> outcomes;
     for (int i = 0; i < 6000; ++i) {
@@ -79,20 +82,42 @@ std::vector<Outcome> Searches(Smoking_Simulator& sim, MersenneTwisterRNG& rng) {
     return outcomes;
 }
 
-TEST(MortalityRisks, SearchesAndPersonsDrawAsFromTheTableItself) {
+// The strategies of the two sides of a comparison, which draw the same numbers.
+struct Strategies {
+    RNG_Strategy* table;
+    RNG_Strategy* packed;
+};
+
+// Uniforms that may be exactly 0 or 1, one call per draw on both sides.
+Strategies MersenneTwisters() {
+    auto* table = new MersenneTwisterRNG();
+    table->initialize(1u, 2u, 3u, 4u);
+    auto* packed = new MersenneTwisterRNG();
+    packed->initialize(1u, 2u, 3u, 4u);
+    return {table, packed};
+}
+
+// The packed side draws from short blocks, so that its searches compare ages
+// four at a time and now and then run past a block's end.
+Strategies RngStreams() {
+    const std::uint32_t seed[6] = {7u, 8u, 9u, 10u, 11u, 12u};
+    auto* table = new RngStreamRNG();
+    table->initialize(seed);
+    auto* wrapped = new RngStreamRNG();
+    wrapped->initialize(seed);
+    return {table, new BufferedRngStreamRNG(wrapped, 37, true)};
+}
+
+void ExpectPackedDrawsAsTable(Strategies strategies) {
     auto builder = RandomMortalityTables();
-    auto* tableRng = new MersenneTwisterRNG();
-    tableRng->initialize(1u, 2u, 3u, 4u);
-    auto table = builder->Simulator(tableRng);
+    auto table = builder->Simulator(strategies.table);
     ASSERT_EQ(table->gdMortRisks, nullptr);
     PackMortalityRisks(*builder->Record());
-    auto* packedRng = new MersenneTwisterRNG();
-    packedRng->initialize(1u, 2u, 3u, 4u);
-    auto packed = builder->Simulator(packedRng);
+    auto packed = builder->Simulator(strategies.packed);
     ASSERT_NE(packed->gdMortRisks, nullptr);
 
-    const std::vector<Outcome> fromTable = Searches(*table, *tableRng);
-    const std::vector<Outcome> fromPacked = Searches(*packed, *packedRng);
+    const std::vector<Outcome> fromTable = Searches(*table, *strategies.table);
+    const std::vector<Outcome> fromPacked = Searches(*packed, *strategies.packed);
     for (std::size_t i = 0; i < fromTable.size(); ++i) {
         ASSERT_EQ(fromPacked[i].death, fromTable[i].death) << "search " << i;
         ASSERT_EQ(fromPacked[i].missing, fromTable[i].missing) << "search " << i;
@@ -114,15 +139,23 @@ TEST(MortalityRisks, SearchesAndPersonsDrawAsFromTheTableItself) {
     }
 }
 
+TEST(MortalityRisks, SearchesAndPersonsDrawAsFromTheTableItself) {
+    ExpectPackedDrawsAsTable(MersenneTwisters());
+    ExpectPackedDrawsAsTable(RngStreams());
+}
+
+// Both planes hold the values of every age of the table, each where the
+// searches look for it.
 void ExpectPackedFromTable(const Smoking_Simulator& sim) {
     ASSERT_NE(sim.gdMortRisks, nullptr);
     const long ages = static_cast<long>(sim.giMortRaceStride) * sim.gwNumRaces / kMortValuesPerRow;
     for (long a = 0; a < ages; ++a) {
-        for (int v = 0; v < kMortRiskPairStride; ++v) {
-            ASSERT_EQ(sim.gdMortRisks[a * kMortRiskPairStride + v],
-                      sim.gdMortProbs[a * kMortValuesPerRow + v])
-                << "age row " << a << ", value " << v;
-        }
+        const MortalityRisksAt risks = FindMortalityRisks(sim, a * kMortValuesPerRow);
+        ASSERT_EQ(risks.stride, 1);
+        ASSERT_EQ(*risks.never, sim.gdMortProbs[a * kMortValuesPerRow + NEVER_SMOKER])
+            << "age row " << a;
+        ASSERT_EQ(*risks.current, sim.gdMortProbs[a * kMortValuesPerRow + CURRENT_SMOKER])
+            << "age row " << a;
     }
 }
 
@@ -139,8 +172,8 @@ TEST(MortalityRisks, EveryLoadPacksTheCellsItRead) {
         "SEX,YOB,AGE,V0,V1,V2,V3,V4,V5\n0,1950,0,0.25,0.5,0,0,0,0\n0,1950,1,0,0,0,0,0,0\n");
     sim->LoadMortalityFile(other.c_str());
     ExpectPackedFromTable(*sim);
-    EXPECT_EQ(sim->gdMortRisks[0], 0.25);
-    EXPECT_EQ(sim->gdMortRisks[1], 0.5);
+    EXPECT_EQ(*FindMortalityRisks(*sim, 0).never, 0.25);
+    EXPECT_EQ(*FindMortalityRisks(*sim, 0).current, 0.5);
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ TEST(PersonCheck, ConfigurationRunsStopBeforeAPersonWithoutMortalityValues) {
         const std::string output = legacy_test::ReadFile(dir / "out.txt");
         EXPECT_TRUE(legacy_test::DataLines(output).empty());
         EXPECT_EQ(legacy_test::CountOf(output, "<RESULT>\nERROR\n</RESULT>\n"), 1u);
-        EXPECT_FALSE(legacy_test::Exists(dir / "vlm_segment_0.tmp"));
+        EXPECT_TRUE(legacy_test::RunLeftovers(dir.path()).empty());
     }
 }
 

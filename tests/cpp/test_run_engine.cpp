@@ -295,6 +295,18 @@ TEST(RunEngineThreads, AFailureOfTheMainThreadsDeliveryStopsTheWorkers) {
     EXPECT_LT(outcome.started, 300);
 }
 
+// The main thread's failure may be the host unwinding: it goes on, ahead of any
+// segment's failure.
+TEST(RunEngineThreads, AFailureOfTheMainThreadIsRaisedBeforeASegmentsFailure) {
+    ScheduleOutcome outcome;
+    outcome.failures.push_back(
+        SegmentFailure{3, std::make_exception_ptr(std::runtime_error("segment 3 failed"))});
+    outcome.hostFailure = std::make_exception_ptr(std::runtime_error("the host refused"));
+    EXPECT_EQ(MessageOf(outcome), "the host refused");
+    outcome.hostFailure = nullptr;
+    EXPECT_EQ(MessageOf(outcome), "segment 3 failed");
+}
+
 std::atomic<int> gProbeCalls{0};
 bool StopAtTheThirdQuestion() { return gProbeCalls.fetch_add(1) >= 2; }
 

@@ -109,9 +109,10 @@ TEST(SegmentStrategyTest, ALateSegmentOfAHugePlanIsReachedDirectly) {
     EXPECT_EQ(strategy->getMortalityRand(), reference.getMortalityRand());
 }
 
-TEST(SegmentFilesTest, TemporaryFilesLieBesideTheOutput) {
-    EXPECT_EQ(SegmentFilePath("/data/run/out.txt", 12), "/data/run/vlm_segment_12.tmp");
-    EXPECT_EQ(SegmentFilePath("out.txt", 0), "./vlm_segment_0.tmp");
+TEST(SegmentFilesTest, TemporaryFilesLieInTheRunsFolder) {
+    EXPECT_EQ(SegmentFilePath("/data/run/vlm_run_a1B2c3", 12),
+              "/data/run/vlm_run_a1B2c3/vlm_segment_12.tmp");
+    EXPECT_EQ(SegmentFilePath("./vlm_run_a1B2c3", 0), "./vlm_run_a1B2c3/vlm_segment_0.tmp");
 }
 
 // Reading back for the assembly never follows a link either: what a link points
@@ -150,7 +151,7 @@ TEST(SegmentFilesTest, TheAssemblyCopiesOnlyRegularFiles) {
 
     // Clean-up after a failed run removes the run's regular files only.
     legacy_test::WriteFile(dir / "vlm_segment_0.tmp", "partial");
-    RemoveSegmentFiles(dir / "out.txt", 4);
+    RemoveSegmentFiles(dir.path(), 4);
     EXPECT_FALSE(legacy_test::Exists(dir / "vlm_segment_0.tmp"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "vlm_segment_1.tmp"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "vlm_segment_2.tmp"));

@@ -30,6 +30,8 @@ using legacy_test::DataLines;
 using legacy_test::Exists;
 using legacy_test::FixtureDir;
 using legacy_test::ReadFile;
+using legacy_test::RunFolderIn;
+using legacy_test::RunLeftovers;
 using legacy_test::TableLines;
 using legacy_test::TempDir;
 using legacy_test::WriteFile;
@@ -54,9 +56,8 @@ class SegmentedRunTest : public ::testing::Test {
 
     std::string Output() const { return ReadFile(dir_ / "out.txt"); }
     std::string Errors() const { return ReadFile(dir_ / "err.txt"); }
-    bool TempFile(int k) const {
-        return Exists(dir_ / ("vlm_segment_" + std::to_string(k) + ".tmp"));
-    }
+    // Neither a run folder nor a segment file is left beside the output.
+    bool NothingLeft() const { return RunLeftovers(dir_.path()).empty(); }
 
     TempDir dir_;
     std::string err_;
@@ -74,7 +75,7 @@ TEST_F(SegmentedRunTest, ResultsDependOnTheSegmentsNotOnTheThreads) {
                   std::string::npos);
     }
     EXPECT_FALSE(Exists(dir_ / "err.txt"));
-    for (int k = 0; k < 8; ++k) EXPECT_FALSE(TempFile(k));
+    EXPECT_TRUE(NothingLeft());
     ASSERT_EQ(Run(body + "4\nNUM_THREADS=2\n"), 0);
     EXPECT_NE(DataLines(Output()), oneThread);
     EXPECT_EQ(Output().substr(Output().size() - 21), "</RUN>\n</SIMULATION>\n");
@@ -138,7 +139,7 @@ TEST_F(SegmentedRunTest, PersonsAreSplitIntoConsecutiveBlocks) {
 
     ASSERT_EQ(Run("RACE=1\nSEX=0\nYOB=1952\nREPEAT=2\nNUM_SEGMENTS=4\nNUM_THREADS=1\n"), 0);
     EXPECT_EQ(DataLines(Output()), ExpectedSegments({1, 1}));
-    for (int k = 0; k < 4; ++k) EXPECT_FALSE(TempFile(k));
+    EXPECT_TRUE(NothingLeft());
 }
 
 // Far more segments than persons: every segment's strategy used to be built
@@ -149,7 +150,7 @@ TEST_F(SegmentedRunTest, AHugeSegmentPlanGivesTheStepByStepResult) {
     ASSERT_EQ(Run("RACE=1\nSEX=0\nYOB=1952\nREPEAT=30\nNUM_SEGMENTS=32767\nNUM_THREADS=2\n"), 0);
     EXPECT_EQ(DataLines(Output()), ExpectedSegments(std::vector<int>(30, 1)));
     EXPECT_NE(err_.find("  [INFO] Running 32767 segments on 2 threads\n"), std::string::npos);
-    EXPECT_FALSE(TempFile(0) || TempFile(29) || TempFile(32766));
+    EXPECT_TRUE(NothingLeft());
 }
 
 // The notes of reading the tables reach the console twice, as they always have:
@@ -171,63 +172,105 @@ TEST_F(SegmentedRunTest, TheTablesNotesComeBeforeTheRunAndAgainForTheSegments) {
     }
 }
 
-TEST_F(SegmentedRunTest, AFailingSegmentLeavesItsTemporaryFilesAndAMarker) {
-    // A folder where segment 2 writes: it is refused, not written into.
-    std::filesystem::create_directory(dir_ / "vlm_segment_2.tmp");
-    const std::string refusal =
-        "Refusing temporary segment file '" + (dir_ / "vlm_segment_2.tmp") + "': it is a directory";
-    EXPECT_EQ(Run("SEX=0\nYOB=1950\nREPEAT=10\nNUM_SEGMENTS=4\nNUM_THREADS=2\n"), 1);
-    EXPECT_EQ(Errors(), "\n<ERROR>\nParallel execution failed:\n  Segment 2: " + refusal +
-                            "\n</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n");
-    EXPECT_NE(err_.find("Segment 2 std::exception: " + refusal + "\n"), std::string::npos);
-    EXPECT_TRUE(TempFile(0) && TempFile(1) && TempFile(3));
-    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "vlm_segment_2.tmp"));
-    const std::string output = Output();
-    EXPECT_EQ(output.substr(output.size() - std::string(kMarkerAndClose).size()), kMarkerAndClose);
-    EXPECT_EQ(DataLines(output).size(), 0u);
+// Calls `act` with the run folder beside `dir` when the run prints `line`:
+// what a test does to the run's own files while it runs.
+struct DuringTheRun {
+    static DuringTheRun*& Current() {
+        static DuringTheRun* current = nullptr;
+        return current;
+    }
+    DuringTheRun(std::string dir, std::string line, void (*act)(const std::string& folder))
+        : dir_(std::move(dir)), line_(std::move(line)), act_(act) {
+        Current() = this;
+        platform::InstallHooks({&Write, [](platform::Stream) {}, [](const char*) {}, false});
+    }
+    ~DuringTheRun() {
+        platform::ResetHooks();
+        Current() = nullptr;
+    }
+    static void Write(platform::Stream, const char* text, std::size_t length) {
+        DuringTheRun& self = *Current();
+        self.console_.append(text, length);
+        if (std::string(text, length).find(self.line_) == std::string::npos) return;
+        self.folder_ = RunFolderIn(self.dir_);
+        self.act_(self.folder_);
+    }
+    std::string dir_, line_;
+    void (*act_)(const std::string& folder);
+    std::string folder_;   // the run folder the act was given
+    std::string console_;  // what the run wrote to the console
+};
 
-    // On the calling thread the first failure ends the run.
-    std::filesystem::remove(dir_ / "vlm_segment_3.tmp");
-    EXPECT_EQ(Run("SEX=0\nYOB=1950\nREPEAT=10\nNUM_SEGMENTS=4\nNUM_THREADS=1\n"), 1);
-    EXPECT_EQ(Errors(), "\n<ERROR>" + refusal +
-                            "</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n");
-    EXPECT_FALSE(TempFile(3));
-    EXPECT_EQ(Output().substr(Output().size() - std::string(kMarkerAndClose).size()),
-              kMarkerAndClose);
+void PlantAFolderAtSegmentTwo(const std::string& folder) {
+    std::filesystem::create_directory(folder + "/vlm_segment_2.tmp");
 }
 
-// Temporary files go beside the output, where others may have put something
-// first: a regular file left by an earlier run is replaced; a link, a folder or
-// a pipe is refused by name and left as it was, and so is a link's target.
-TEST_F(SegmentedRunTest, OnlyARegularFileAtATemporaryPathIsReplaced) {
+// A segment that fails leaves the temporary files written so far in the run's
+// folder, which the console names, and the output is marked.
+TEST_F(SegmentedRunTest, AFailingSegmentLeavesItsTemporaryFilesAndAMarker) {
+    for (const char* threads : {"2", "1"}) {
+        SCOPED_TRACE(std::string("NUM_THREADS=") + threads);
+        std::filesystem::remove(dir_ / "err.txt");
+        WriteFile(dir_ / "run.cfg", TableLines("legacy_random") + "OUTPUTFILE=" +
+                                        (dir_ / "out.txt") + "\nERRORFILE=" + (dir_ / "err.txt") +
+                                        "\nSEX=0\nYOB=1950\nREPEAT=10\nNUM_SEGMENTS=4\n" +
+                                        "NUM_THREADS=" + threads + "\n");
+        DuringTheRun plant(dir_.path(), "[TIMING] RNG pre-creation", &PlantAFolderAtSegmentTwo);
+        const int result = RunWebVersion((dir_ / "run.cfg").c_str());
+        const std::string folder = plant.folder_;
+        ASSERT_FALSE(folder.empty());
+        const std::string refusal =
+            "Refusing temporary segment file '" + folder + "/vlm_segment_2.tmp': it is a directory";
+        EXPECT_EQ(result, 1);
+        EXPECT_NE(plant.console_.find("Segment 2 std::exception: " + refusal + "\n"),
+                  std::string::npos);
+        EXPECT_NE(plant.console_.find("  [INFO] The temporary files of the failed run are kept "
+                                      "in: " +
+                                      folder + "\n"),
+                  std::string::npos);
+        if (std::string(threads) == "2") {
+            EXPECT_EQ(Errors(), "\n<ERROR>\nParallel execution failed:\n  Segment 2: " + refusal +
+                                    "\n</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n"
+                                    "</CALLPATH>\n");
+            EXPECT_TRUE(Exists(folder + "/vlm_segment_3.tmp"));
+        } else {
+            // On the calling thread the first failure ends the run.
+            EXPECT_EQ(Errors(), "\n<ERROR>" + refusal +
+                                    "</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n"
+                                    "</CALLPATH>\n");
+            EXPECT_FALSE(Exists(folder + "/vlm_segment_3.tmp"));
+        }
+        EXPECT_TRUE(Exists(folder + "/vlm_segment_0.tmp") && Exists(folder + "/vlm_segment_1.tmp"));
+        EXPECT_TRUE(std::filesystem::is_directory(folder + "/vlm_segment_2.tmp"));
+        const std::string output = Output();
+        EXPECT_EQ(output.substr(output.size() - std::string(kMarkerAndClose).size()),
+                  kMarkerAndClose);
+        EXPECT_EQ(DataLines(output).size(), 0u);
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// Temporary files live in a folder of the run's own: whatever others put beside
+// the output under the names they once had (a leftover, a link, a folder, a
+// pipe) is never opened, followed or removed, and a link's target is untouched.
+TEST_F(SegmentedRunTest, WhatStandsBesideTheOutputIsNeverOpened) {
     struct Case {
         const char* what;
         void (*plant)(const std::string& path, const std::string& victim);
-        const char* refusal;  // null: replaced
     };
     const Case cases[] = {
         {"leftover",
-         [](const std::string& path, const std::string&) { WriteFile(path, "stale\n"); }, nullptr},
-        {"link",
-         [](const std::string& path, const std::string& victim) {
-             std::filesystem::create_symlink(victim, path);
-         },
-         "a symbolic link"},
+         [](const std::string& path, const std::string&) { WriteFile(path, "stale\n"); }},
+        {"link", [](const std::string& path,
+                    const std::string& victim) { std::filesystem::create_symlink(victim, path); }},
         {"dangling link",
          [](const std::string& path, const std::string& victim) {
              std::filesystem::create_symlink(victim + ".absent", path);
-         },
-         "a symbolic link"},
-        {"folder",
-         [](const std::string& path, const std::string&) {
-             std::filesystem::create_directory(path);
-         },
-         "a directory"},
-        {"pipe",
-         [](const std::string& path, const std::string&) {
-             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-         },
-         "not a regular file"},
+         }},
+        {"folder", [](const std::string& path,
+                      const std::string&) { std::filesystem::create_directory(path); }},
+        {"pipe", [](const std::string& path,
+                    const std::string&) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,26 +279,17 @@ TEST_F(SegmentedRunTest, OnlyARegularFileAtATemporaryPathIsReplaced) {
         WriteFile(victim, "keep me\n");
         const std::string planted = dir / "vlm_segment_1.tmp";
         c.plant(planted, victim);
+        const platform::PathKind before = platform::KindAt(planted);
         WriteFile(dir / "run.cfg", TableLines("legacy_random") + "OUTPUTFILE=" + (dir / "out.txt") +
                                        "\nERRORFILE=" + (dir / "err.txt") +
                                        "\nSEX=0\nYOB=1950\nREPEAT=6\nNUM_SEGMENTS=3\n"
                                        "NUM_THREADS=2\n");
         ConsoleCapture console;
-        const int result = RunWebVersion((dir / "run.cfg").c_str());
+        EXPECT_EQ(RunWebVersion((dir / "run.cfg").c_str()), 0);
+        EXPECT_EQ(DataLines(ReadFile(dir / "out.txt")).size(), 6u);
         EXPECT_EQ(ReadFile(victim), "keep me\n");
-        if (c.refusal == nullptr) {
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(DataLines(ReadFile(dir / "out.txt")).size(), 6u);
-            EXPECT_EQ(ReadFile(dir / "out.txt").find("stale"), std::string::npos);
-            EXPECT_FALSE(Exists(planted));
-            continue;
-        }
-        EXPECT_EQ(result, 1);
-        EXPECT_NE(ReadFile(dir / "err.txt")
-                      .find("  Segment 1: Refusing temporary segment file '" + planted +
-                            "': it is " + c.refusal + "\n"),
-                  std::string::npos);
-        EXPECT_NE(platform::KindAt(planted), platform::PathKind::Regular);
+        EXPECT_EQ(platform::KindAt(planted), before);
+        EXPECT_EQ(RunLeftovers(dir.path()), std::vector<std::string>{"vlm_segment_1.tmp"});
     }
 }
 
@@ -299,7 +333,7 @@ TEST_F(SegmentedRunTest, TheRepeatedPersonIsCheckedBeforeTheSplit) {
         EXPECT_EQ(Errors(), std::string("\n<ERROR>") + c.message +
                                 "</ERROR>\n<CALLPATH>Error|RunSimulation(short,short,short)"
                                 "</CALLPATH>");
-        EXPECT_FALSE(TempFile(0));
+        EXPECT_TRUE(NothingLeft());
         EXPECT_EQ(Output().substr(Output().size() - std::string(kMarkerAndClose).size()),
                   kMarkerAndClose);
     }
@@ -311,21 +345,39 @@ TEST_F(SegmentedRunTest, TemporaryPathsMustFitTheirBuffer) {
     std::filesystem::create_directories(folder);
     EXPECT_EQ(
         Run("SEX=0\nYOB=1950\nREPEAT=4\nNUM_SEGMENTS=2\nNUM_THREADS=2\n", folder + "/out.txt"), 1);
-    EXPECT_NE(Errors().find("<ERROR>Temporary segment file path is too long (256 characters or "
-                            "more): " +
-                            folder + "/vlm_segment_0.tmp</ERROR>"),
-              std::string::npos);
+    const std::string refusal =
+        "<ERROR>Temporary segment file path is too long (256 characters or more): " + folder +
+        "/vlm_run_";
+    const std::size_t at = Errors().find(refusal);
+    ASSERT_NE(at, std::string::npos) << Errors();
+    EXPECT_EQ(Errors().substr(at + refusal.size() + 6, 26), "/vlm_segment_0.tmp</ERROR>");
     EXPECT_NE(ReadFile(folder + "/out.txt").find(kMarkerAndClose), std::string::npos);
+    EXPECT_TRUE(RunLeftovers(folder).empty());
+}
+
+void SeeTheSegmentFiles(const std::string& folder) {
+    ASSERT_FALSE(folder.empty()) << "no run folder in the current folder";
+    EXPECT_TRUE(Exists(folder + "/vlm_segment_0.tmp") && Exists(folder + "/vlm_segment_1.tmp"));
 }
 
 TEST_F(SegmentedRunTest, TemporaryFilesOfAPlainOutputNameGoToTheCurrentFolder) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
-    std::filesystem::create_directory("vlm_segment_1.tmp");
-    const int result = Run("SEX=0\nYOB=1950\nREPEAT=4\nNUM_SEGMENTS=2\nNUM_THREADS=1\n", "out.txt");
+    WriteFile(dir_ / "run.cfg", TableLines("legacy_random") +
+                                    "OUTPUTFILE=out.txt\nERRORFILE=err.txt\nSEX=0\nYOB=1950\n"
+                                    "REPEAT=4\nNUM_SEGMENTS=2\nNUM_THREADS=1\n");
+    int result;
+    std::string folder;
+    {
+        DuringTheRun look(".", "[TIMING] Segment execution", &SeeTheSegmentFiles);
+        result = RunWebVersion("run.cfg");
+        folder = look.folder_;
+    }
     std::filesystem::current_path(previous);
-    EXPECT_EQ(result, 1);
-    EXPECT_TRUE(TempFile(0));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(folder.rfind("./vlm_run_", 0), 0u);
+    EXPECT_EQ(DataLines(Output()).size(), 4u);
+    EXPECT_TRUE(NothingLeft());
 }
 
 TEST_F(SegmentedRunTest, WorkersAreLimitedByCoresAndSegmentsAndReportInOrder) {
@@ -339,6 +391,12 @@ TEST_F(SegmentedRunTest, WorkersAreLimitedByCoresAndSegmentsAndReportInOrder) {
          "            Using more threads than cores provides no benefit and may cause "
          "instability.\n  [INFO] Running 3 segments on 2 threads\n"},
         {-1, 8, 3, "  [INFO] Running 3 segments on 3 threads\n"},
+        // A machine of one core still runs its one worker on a thread of its own.
+        {-1, 1, 3, "  [INFO] Running 3 segments on 1 threads\n"},
+        {4, 1, 3,
+         "  [WARNING] NUM_THREADS=4 exceeds available cores (1). Using 1 threads.\n"
+         "            Using more threads than cores provides no benefit and may cause "
+         "instability.\n  [INFO] Running 3 segments on 1 threads\n"},
     };
     const std::string dir = FixtureDir("legacy_random");
     const std::string init = dir + "/smok/initiation.csv", cess = dir + "/smok/cessation.csv",
@@ -352,6 +410,8 @@ TEST_F(SegmentedRunTest, WorkersAreLimitedByCoresAndSegmentsAndReportInOrder) {
                              mort.c_str(),
                              cpd.c_str(),
                              outputPath.c_str(),
+                             outputPath.c_str(),
+                             dir_.path().c_str(),
                              "0",
                              "1",
                              "1951",
@@ -364,7 +424,7 @@ TEST_F(SegmentedRunTest, WorkersAreLimitedByCoresAndSegmentsAndReportInOrder) {
                              errors,
                              true};
         ConsoleCapture console;
-        ASSERT_TRUE(RunSegmentedBatch(batch, output));
+        ASSERT_TRUE(RunSegmentedBatch(batch, output).completed);
         std::fclose(errors);
         EXPECT_NE(console.err().find(c.lines), std::string::npos) << console.err();
         std::size_t at = 0;
@@ -420,8 +480,15 @@ TEST_F(SegmentedRunTest, AssemblyAppendsInOrderAndKeepsFilesItCannotDeliver) {
     WriteFile(dir_ / "out.txt", "head\n");
     const std::vector<std::string> files = {dir_ / "a.tmp", dir_ / "b.tmp"};
     {
+        // An output that cannot be opened fails the assembly; every file stays.
         ConsoleCapture console;
-        AssembleSegmentFiles(files, dir_ / "no/out.txt", true);
+        try {
+            AssembleSegmentFiles(files, dir_ / "no/out.txt", true);
+            ADD_FAILURE() << "an output that cannot be opened passed";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Could not open output file: " + (dir_ / "no/out.txt"));
+        }
         EXPECT_EQ(console.err(), "Could not open output file: " + (dir_ / "no/out.txt") + "\n");
     }
     EXPECT_TRUE(Exists(dir_ / "a.tmp") && Exists(dir_ / "b.tmp"));
@@ -447,23 +514,13 @@ TEST_F(SegmentedRunTest, AssemblyAppendsInOrderAndKeepsFilesItCannotDeliver) {
     EXPECT_TRUE(Exists(dir_ / "b.tmp"));
 }
 
-// Removes the temporary file of segment 1 once every segment has run, before the
-// assembly: as if something had taken it away meanwhile.
-std::string& FileToTakeAway() {
-    static std::string path;
-    return path;
+void TakeSegmentOneAway(const std::string& folder) {
+    std::filesystem::remove(folder + "/vlm_segment_1.tmp");
 }
 
-void TakeAwayAfterTheSegments(platform::Stream, const char* text, std::size_t length) {
-    if (std::string(text, length).find("[TIMING] Segment execution") != std::string::npos) {
-        std::filesystem::remove(FileToTakeAway());
-    }
-}
-
+// Once every segment has run, before the assembly, segment 1's file goes away:
+// its persons would be missing from an output reported as complete.
 TEST_F(SegmentedRunTest, ASegmentFileThatCannotBeReadFailsTheRun) {
-    FileToTakeAway() = dir_ / "vlm_segment_1.tmp";
-    const std::string message = "Temporary segment file '" + FileToTakeAway() +
-                                "' could not be opened for reading: No such file or directory";
     for (const char* threads : {"1", "2"}) {
         SCOPED_TRACE(std::string("NUM_THREADS=") + threads);
         std::filesystem::remove(dir_ / "err.txt");
@@ -471,21 +528,64 @@ TEST_F(SegmentedRunTest, ASegmentFileThatCannotBeReadFailsTheRun) {
                                         (dir_ / "out.txt") + "\nERRORFILE=" + (dir_ / "err.txt") +
                                         "\nSEX=0\nYOB=1950\nREPEAT=10\nNUM_SEGMENTS=3\n" +
                                         "NUM_THREADS=" + threads + "\n");
-        platform::InstallHooks(
-            {&TakeAwayAfterTheSegments, [](platform::Stream) {}, [](const char*) {}, false});
-        const int result = RunWebVersion((dir_ / "run.cfg").c_str());
-        platform::ResetHooks();
+        std::string folder;
+        int result;
+        {
+            DuringTheRun takeAway(dir_.path(), "[TIMING] Segment execution", &TakeSegmentOneAway);
+            result = RunWebVersion((dir_ / "run.cfg").c_str());
+            folder = takeAway.folder_;
+        }
         EXPECT_EQ(result, 1);
-        EXPECT_EQ(Errors(), "\n<ERROR>" + message +
-                                "</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n</CALLPATH>\n");
+        EXPECT_EQ(Errors(), "\n<ERROR>Temporary segment file '" + folder +
+                                "/vlm_segment_1.tmp' could not be opened for reading: No such "
+                                "file or directory</ERROR>\n<CALLPATH>\nMain:ParallelProcessing()\n"
+                                "</CALLPATH>\n");
         // Segment 0 reached the output before the assembly stopped; segment 2 stays.
         const std::string output = Output();
         EXPECT_EQ(DataLines(output).size(), 4u);
         EXPECT_EQ(output.substr(output.size() - std::string(kMarkerAndClose).size()),
                   kMarkerAndClose);
-        EXPECT_FALSE(TempFile(0) || TempFile(1));
-        EXPECT_TRUE(TempFile(2));
+        EXPECT_FALSE(Exists(folder + "/vlm_segment_0.tmp") ||
+                     Exists(folder + "/vlm_segment_1.tmp"));
+        EXPECT_TRUE(Exists(folder + "/vlm_segment_2.tmp"));
+        std::filesystem::remove_all(folder);
     }
+}
+
+void BarTheOutput(const std::string& folder) {
+    std::filesystem::remove(folder + "/vlm_output.tmp");
+    std::filesystem::create_directory(folder + "/vlm_output.tmp");
+}
+
+// An assembly that cannot open the output fails the run: the earlier output
+// stays as it was, and the segments' files stay in the run's folder.
+TEST_F(SegmentedRunTest, AnAssemblyThatCannotOpenItsOutputFailsTheRun) {
+    WriteFile(dir_ / "out.txt", "earlier\n");
+    WriteFile(dir_ / "run.cfg", TableLines("legacy_random") + "OUTPUTFILE=" + (dir_ / "out.txt") +
+                                    "\nERRORFILE=" + (dir_ / "err.txt") +
+                                    "\nSEX=0\nYOB=1950\nREPEAT=10\nNUM_SEGMENTS=3\n"
+                                    "NUM_THREADS=2\n");
+    std::string folder, console;
+    int result;
+    {
+        DuringTheRun bar(dir_.path(), "[TIMING] Segment execution", &BarTheOutput);
+        result = RunWebVersion((dir_ / "run.cfg").c_str());
+        folder = bar.folder_;
+        console = bar.console_;
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(console.find("Could not open output file: " + folder + "/vlm_output.tmp\n"),
+              std::string::npos);
+    EXPECT_NE(console.find("  [INFO] The temporary files of the failed run are kept in: " + folder),
+              std::string::npos);
+    EXPECT_EQ(Errors(), "\n<ERROR>\nOutput file '" + (dir_ / "out.txt") +
+                            "' could not be written: Is a directory\n</ERROR>\n<CALLPATH>\n"
+                            "Main:ParallelProcessing()\n</CALLPATH>\n");
+    EXPECT_EQ(Output(), "earlier\n");
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(Exists(folder + "/vlm_segment_" + std::to_string(k) + ".tmp")) << k;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(SegmentedRunTest, AnOutputThatRefusesTheSegmentsKeepsThem) {

@@ -76,8 +76,7 @@ bool Runnable(const WebConfig& c) {
     for (const WebConfigValue* v : {&c.outputFile, &c.errorFile}) {
         if (!PlainName(*v)) return false;
     }
-    for (const WebConfigValue* v :
-         {&c.initProb, &c.cessProb, &c.mortProb, &c.cpdData, &c.cpdQuintiles}) {
+    for (const WebConfigValue* v : {&c.initProb, &c.cessProb, &c.mortProb, &c.cpdData}) {
         if (!Inside(*v)) return false;
     }
     return Persons(c) <= kMaxPersons && c.numSegments <= kMaxSegments;
@@ -122,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             RunWebVersion(kInputName);
         } catch (const std::runtime_error&) {
-            // The configuration or the error file could not be opened: a specified answer.
+            // The configuration or the error file could not be opened, or files the run
+            // writes were files it reads: a refusal before anything runs.
         }
     }
     // A NOTAGS line holds for the rest of the process; every input starts afresh.

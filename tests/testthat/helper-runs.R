@@ -61,14 +61,37 @@ data_lines <- function(path) {
   as.data.frame(stats::setNames(values, columns))
 }
 
-segment_files <- function(folder) {
-  list.files(folder, pattern = "^vlm_segment_.*\\.tmp$")
-}
-
 history_columns <- c("smoking_initiation_age", "smoking_cessation_age", "age_at_death")
 
 # The value of `expr`, without the [INFO] lines it prints.
 quiet <- function(expr) {
   utils::capture.output(value <- expr)
   value
+}
+
+# The run folders and segment files runs left in `folder`.
+run_leftovers <- function(folder) {
+  list.files(folder, pattern = "^(vlm_run_|vlm_segment_)")
+}
+
+# A folder on a tmpfs of `size` that fills up, mounted when the tests run as
+# root and unmounted when the calling test ends; the test is skipped otherwise.
+local_small_disk <- function(size = "2m", env = parent.frame()) {
+  testthat::skip_on_os(c("windows", "mac"))
+  if (!identical(Sys.info()[["effective_user"]], "root")) {
+    testthat::skip("a full disk is made with a small tmpfs, which only root may mount")
+  }
+  folder <- tempfile("small_disk_")
+  dir.create(folder)
+  status <- system2("mount", c("-t", "tmpfs", "-o", paste0("size=", size), "tmpfs", folder),
+                    stdout = FALSE, stderr = FALSE)
+  if (!identical(status, 0L)) {
+    unlink(folder, recursive = TRUE)
+    testthat::skip("a small tmpfs could not be mounted")
+  }
+  do.call(on.exit, list(bquote({
+    system2("umount", c("-l", .(folder)))
+    unlink(.(folder), recursive = TRUE)
+  }), TRUE, FALSE), envir = env)
+  folder
 }

@@ -227,7 +227,8 @@ test_that("vlm_simulate() writes, chunk by chunk, the rows it returns", {
     for (largest in c(7, Inf)) {
       label <- sprintf("%s, chunks of %s", cpd, largest)
       path <- local_dataset_path()
-      written <- Velmora:::.vlm_simulate_dataset(vlm, people, 3L, 9, cpd, path, largest)
+      written <- Velmora:::.vlm_simulate_dataset(vlm, people, 3L, 9, cpd, "-999", path,
+                                                 largest)
       expect_identical(nrow(written$files),
                        (if (largest == 7) 9L else 1L) * (if (cpd == "runs") 2L else 1L),
                        label = label)

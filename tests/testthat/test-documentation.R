@@ -3,7 +3,9 @@
 test_that("the package, its tables and its methods have help pages", {
   for (topic in c("Velmora", "Velmora-package", "vlm_default_tables", "cigarettes_per_day",
                   "vlm-methods", "print.vlm_compare", "autoplot.vlm_prevalence",
-                  "format.Rcpp_VLMInterface")) {
+                  "format.Rcpp_VLMInterface", "vlm_histories", "summary.vlm_histories",
+                  "vlm_simulate_cohort", "vlm_cpd_long", "vlm_run_record", "vlm_reproduce",
+                  "vlm_verify", "vlm_engine", "vlm_config", "vlm_write_file", "vlm_run_legacy")) {
     expect_length(help(topic, package = "Velmora"), 1L)
   }
 })

@@ -19,7 +19,7 @@ test_that("segments on workers give the one-machine histories for any count and 
   for (i in seq_len(nrow(cases))) {
     vlm <- run_engine("legacy_random", cases$format[i])
     S <- cases$segments[i]
-    expect_identical(vlm_run_future(vlm, people, segments = S),
+    expect_identical(as.data.frame(vlm_run_future(vlm, people, segments = S)),
                      one_machine(vlm, S)$runSimFromDataFrame(people),
                      label = sprintf("%d segments, %s", S, cases$format[i]))
   }
@@ -31,16 +31,16 @@ test_that("segments on workers give the one-machine histories for any count and 
   for (frame in names(frames)) {
     for (format in c("none", "legacy")) {
       vlm <- run_engine("legacy_random", format)
-      expect_identical(vlm_run_future(vlm, frames[[frame]], segments = 2),
+      expect_identical(as.data.frame(vlm_run_future(vlm, frames[[frame]], segments = 2)),
                        one_machine(vlm, 2L)$runSimFromDataFrame(frames[[frame]]),
                        label = paste(frame, format))
     }
   }
   # A run without persons, and persons given as a list.
   vlm <- run_engine("legacy_random")
-  expect_identical(vlm_run_future(vlm, persons()[0, ], segments = 3),
+  expect_identical(as.data.frame(vlm_run_future(vlm, persons()[0, ], segments = 3)),
                    one_machine(vlm, 3L)$runSimFromDataFrame(persons()[0, ]))
-  expect_identical(vlm_run_future(vlm, as.list(people), segments = 5),
+  expect_identical(as.data.frame(vlm_run_future(vlm, as.list(people), segments = 5)),
                    one_machine(vlm, 5L)$runSimFromDataFrame(people))
 })
 
@@ -50,7 +50,7 @@ test_that("a non-default seed moves every segment's streams as on one machine", 
   vlm$rngstream_seed <- c(4294967000, 17, 2^31, 99, 4294944000, 3)
   people <- varied_persons(40)
   for (S in c(3L, 7L, 40L)) {
-    expect_identical(vlm_run_future(vlm, people, segments = S),
+    expect_identical(as.data.frame(vlm_run_future(vlm, people, segments = S)),
                      one_machine(vlm, S)$runSimFromDataFrame(people), label = S)
   }
   default <- run_engine("legacy_random", "legacy")
@@ -64,7 +64,7 @@ test_that("a fixed cohort on workers equals runSimFromFixedValues", {
     vlm <- run_engine("legacy_random", format)
     vlm$immediate_cessation_year <- 1960L
     for (S in c(1L, 4L, 30L)) {
-      expect_identical(vlm_run_future_fixed(vlm, 30, 0, 1, 1952, segments = S),
+      expect_identical(as.data.frame(vlm_run_future_fixed(vlm, 30, 0, 1, 1952, segments = S)),
                        one_machine(vlm, S)$runSimFromFixedValues(30L, 0L, 1L, 1952L),
                        label = sprintf("%s, %d segments", format, S))
     }
@@ -79,8 +79,8 @@ test_that("multisession workers and the batchtools path give the one-machine his
   expected_fixed <- one_machine(vlm, 3L)$runSimFromFixedValues(20L, 1L, 0L, 1950L)
 
   local_plan(future::multisession, workers = 2)
-  expect_identical(vlm_run_future(vlm, people, segments = 7), expected)
-  expect_identical(vlm_run_future_fixed(vlm, 20, 1, 0, 1950, segments = 3), expected_fixed)
+  expect_identical(as.data.frame(vlm_run_future(vlm, people, segments = 7)), expected)
+  expect_identical(as.data.frame(vlm_run_future_fixed(vlm, 20, 1, 0, 1950, segments = 3)), expected_fixed)
 
   skip_if_not_installed("future.batchtools")
   old <- options(future.cache.path = file.path(tempfile("vlm-batchtools-"), ".future"))
@@ -93,7 +93,7 @@ test_that("multisession workers and the batchtools path give the one-machine his
   on.exit(if (is.na(old_libs)) Sys.unsetenv("R_LIBS") else Sys.setenv(R_LIBS = old_libs),
           add = TRUE)
   local_plan(future.batchtools::batchtools_local)
-  expect_identical(vlm_run_future(vlm, people, segments = 7), expected)
+  expect_identical(as.data.frame(vlm_run_future(vlm, people, segments = 7)), expected)
 })
 
 test_that("texts made on the caller and CPD runs are those of one machine under every plan", {
@@ -112,18 +112,24 @@ test_that("texts made on the caller and CPD runs are those of one machine under 
   for (name in names(plans)) {
     do.call(local_plan, plans[[name]])
     for (format in names(expected)) {
-      expect_identical(vlm_run_future(vlm, people, segments = 7, cpd = format),
+      expect_identical(as.data.frame(vlm_run_future(vlm, people, segments = 7, cpd = format)),
                        expected[[format]]$runSimFromDataFrame(people),
                        label = paste(name, format))
     }
-    # Runs: what vlm_simulate() gives, the person columns as given included.
+    # Runs: the histories of the one-machine run, with the runs vlm_simulate() gives.
     runs <- vlm_run_future(vlm, people, segments = 7, cpd = "runs")
-    expect_identical(runs, vlm_simulate(vlm, people, threads = 1, segments = 7, cpd = "runs"),
+    expect_identical(as.data.frame(runs), one_machine(vlm, 7L)$runSimFromDataFrame(people),
                      label = name)
+    expect_identical(vlm_cpd_runs(runs),
+                     vlm_cpd_runs(vlm_simulate(vlm, people, threads = 1, segments = 7,
+                                               cpd = "runs")), label = name)
     expect_gt(nrow(vlm_cpd_runs(runs)), 30)
-    expect_identical(vlm_run_future_fixed(vlm, 20, 1, 0, 1951, segments = 3, cpd = "runs"),
-                     vlm_simulate(vlm, fixed, threads = 1, segments = 3, cpd = "runs"),
-                     label = name)
+    cohort <- vlm_run_future_fixed(vlm, 20, 1, 0, 1951, segments = 3, cpd = "runs")
+    expect_identical(as.data.frame(cohort),
+                     one_machine(vlm, 3L)$runSimFromFixedValues(20L, 1L, 0L, 1951L), label = name)
+    expect_identical(vlm_cpd_runs(cohort),
+                     vlm_cpd_runs(vlm_simulate(vlm, fixed, threads = 1, segments = 3,
+                                               cpd = "runs")), label = name)
   }
   expect_error(vlm_run_future(vlm, people, cpd = "Sparse"),
                "cpd must be NULL or one of \"none\", \"sparse\", \"legacy\", \"runs\"",
@@ -166,11 +172,11 @@ test_that("chunks of segments give the one-machine histories however the segment
   for (i in seq_len(nrow(cases))) {
     people <- varied_persons(cases$n[i])
     S <- cases$segments[i]
-    expect_identical(vlm_run_future(vlm, people, segments = S),
+    expect_identical(as.data.frame(vlm_run_future(vlm, people, segments = S)),
                      one_machine(vlm, S)$runSimFromDataFrame(people),
                      label = sprintf("%d persons, %d segments", cases$n[i], S))
   }
-  expect_identical(vlm_run_future_fixed(vlm, 10, 1, 0, 1951, segments = 4),
+  expect_identical(as.data.frame(vlm_run_future_fixed(vlm, 10, 1, 0, 1951, segments = 4)),
                    one_machine(vlm, 4L)$runSimFromFixedValues(10L, 1L, 0L, 1951L))
   counted <- vlm_run_future(vlm, varied_persons(10), segments = 4, summarise = nrow,
                             combine = function(values) unlist(values))
@@ -184,19 +190,19 @@ test_that("without a segment count the persons set it, whatever the plan, and th
   expect_message(result <- vlm_run_future(vlm, people), paste(
     "segments: 1 (one for every 8192 persons or fewer);",
     "vlm$number_of_segments <- 1 gives the same histories on one machine"), fixed = TRUE)
-  expect_identical(result, one_machine(vlm, 1L)$runSimFromDataFrame(people))
+  expect_identical(as.data.frame(result), one_machine(vlm, 1L)$runSimFromDataFrame(people))
   # Two segments for 9000 persons, on one worker or three.
   many <- varied_persons(9000)
   expected <- one_machine(vlm, 2L)$runSimFromDataFrame(many)
   expect_message(result <- vlm_run_future(vlm, many), "^segments: 2 ")
-  expect_identical(result, expected)
+  expect_identical(as.data.frame(result), expected)
   local_plan(future::multicore, workers = 3)
-  expect_identical(suppressMessages(vlm_run_future(vlm, many)), expected)
+  expect_identical(as.data.frame(suppressMessages(vlm_run_future(vlm, many))), expected)
   local_plan(future::sequential)
   # The engine's own setting is used as it is, and nothing about it changes.
   vlm$number_of_segments <- 6L
   expect_silent(result <- vlm_run_future(vlm, people))
-  expect_identical(result, one_machine(vlm, 6L)$runSimFromDataFrame(people))
+  expect_identical(as.data.frame(result), one_machine(vlm, 6L)$runSimFromDataFrame(people))
   expect_identical(vlm$number_of_segments, 6L)
   expect_error(vlm$getReproConfig(), "No completed simulation", fixed = TRUE)
 })
@@ -280,9 +286,9 @@ test_that("Mersenne Twister runs as one segment or is refused", {
   people <- varied_persons(30)
   expected <- one_machine(vlm, 1L)$runSimFromDataFrame(people)
   expect_silent(result <- vlm_run_future(vlm, people))
-  expect_identical(result, expected)
-  expect_identical(vlm_run_future(vlm, people, segments = 1), expected)
-  expect_identical(vlm_run_future_fixed(vlm, 10, 0, 0, 1950),
+  expect_identical(as.data.frame(result), expected)
+  expect_identical(as.data.frame(vlm_run_future(vlm, people, segments = 1)), expected)
+  expect_identical(as.data.frame(vlm_run_future_fixed(vlm, 10, 0, 0, 1950)),
                    one_machine(vlm, 1L)$runSimFromFixedValues(10L, 0L, 0L, 1950L))
   expect_error(vlm_run_future(vlm, people, segments = 2), paste(
     "MersenneTwister RNG cannot maintain IID properties with multiple segments.",
@@ -333,8 +339,9 @@ test_that("persons and tables are checked before anything is dispatched", {
   vlm <- run_engine("legacy_random")
   good <- varied_persons(12)
   bad_frames <- bad_person_frames(good)
+  # The front doors' own messages, the same as those of vlm_simulate().
   for (frame in bad_frames) {
-    expected <- error_message(one_machine(vlm, 4L)$runSimFromDataFrame(frame))
+    expected <- error_message(vlm_simulate(vlm, frame, segments = 4))
     expect_false(is.na(expected))
     expect_identical(error_message(vlm_run_future(vlm, frame, segments = 4)), expected)
   }
@@ -466,7 +473,7 @@ test_that("a relative table folder is read from the caller's working folder", {
   old <- setwd(dirname(fixture_folder("legacy_random")))
   on.exit(setwd(old), add = TRUE)
   vlm$input_data_folder <- "legacy_random"
-  expect_identical(vlm_run_future(vlm, people, segments = 3), expected)
+  expect_identical(as.data.frame(vlm_run_future(vlm, people, segments = 3)), expected)
 })
 
 test_that("a persistent worker reads the tables once, and again when a file changes", {
@@ -488,7 +495,7 @@ test_that("a persistent worker reads the tables once, and again when a file chan
                    combine = function(values) max(unlist(values)))
   }
   before <- one_machine(vlm, 2L)$runSimFromDataFrame(people)
-  expect_identical(vlm_run_future(vlm, people, segments = 2), before)
+  expect_identical(as.data.frame(vlm_run_future(vlm, people, segments = 2)), before)
   expect_identical(loads(), 1L)
   expect_identical(loads(), 1L)
 
@@ -501,7 +508,7 @@ test_that("a persistent worker reads the tables once, and again when a file chan
   expect_identical(file.info(cessation)[c("size", "mtime")], stamp)
   after <- one_machine(vlm, 2L)$runSimFromDataFrame(people)
   expect_false(identical(after, before))
-  expect_identical(vlm_run_future(vlm, people, segments = 2), after)
+  expect_identical(as.data.frame(vlm_run_future(vlm, people, segments = 2)), after)
   expect_identical(loads(), 2L)
 })
 

@@ -158,3 +158,21 @@ test_that("an interrupt stops a configuration run cleanly and reaches R as an in
   expect_lt(length(grep("^0;0;1950;", lines)), 10000000)
   expect_identical(list.files(dir, pattern = "^vlm_segment_"), character())
 })
+
+test_that("an error file that is the output file under another name is refused first", {
+  dir <- tempfile("legacy")
+  dir.create(dir)
+  output <- file.path(dir, "out.txt")
+  writeLines("earlier", output)
+  file.symlink(output, file.path(dir, "link.txt"))
+  vlm <- new(VLMInterface)
+  for (errors in c(file.path(dir, ".", "out.txt"), file.path(dir, "link.txt"))) {
+    config <- legacy_config(dir, c("SEX=0", "YOB=1950", "REPEAT=2000", "NUM_SEGMENTS=2",
+                                   paste0("OUTPUTFILE=", output), paste0("ERRORFILE=", errors)))
+    expect_error(quietly(vlm$LegacyRunWebVersion(config)), paste0(
+      "The output file '", output, "' and the error file '", errors, "' are the same file."),
+      fixed = TRUE)
+    expect_identical(readLines(output), "earlier")
+    expect_identical(run_leftovers(dir), character())
+  }
+})

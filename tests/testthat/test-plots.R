@@ -21,7 +21,8 @@ test_that("every plot renders to PNG with base graphics and with ggplot2", {
     compare = method_comparison(),
     compare_faceted = method_comparison(age_groups = c(0, 20, 40)),
     pooled = vlm_prevalence(method_histories(), group = NULL),
-    cohorts = vlm_prevalence(method_histories(), group = c("sex", "birth_cohort"))
+    cohorts = vlm_prevalence(method_histories(), group = c("sex", "birth_cohort")),
+    histories = vlm_simulate(run_engine("legacy_random"), varied_persons(60), threads = 1)
   ))
   engines <- c("base", if (requireNamespace("ggplot2", quietly = TRUE)) "ggplot2")
   for (name in names(plots)) {

@@ -338,7 +338,8 @@ test_that("Mersenne Twister seeds are checked and rounded when the run builds it
   vlm$mt_seeds <- c(-1, 2, 3, 4)
   expect_error(vlm$runSimFromDataFrame(df),
                "Invalid MersenneTwister seed (must be finite and non-negative).", fixed = TRUE)
-  expect_identical(vlm$getReproConfig()$number_of_segments, 1L)
+  # The refused run did not complete: there is no run to reproduce.
+  expect_error(vlm$getReproConfig(), "No completed simulation", fixed = TRUE)
 })
 
 test_that("overloads pass their settings on and put output_file back", {

@@ -450,7 +450,9 @@ test_that("comparison arguments are checked", {
     list(list(base, base, persons, group = list("sex")),
          "group must be NULL or a character vector naming columns among race, sex and"),
     list(list(base, base, persons, group = NA), "group must be NULL or a character vector"),
-    list(list(base, base, persons[c("race", "sex")]), "Missing one or more required columns")
+    list(list(base, base, persons[c("race", "sex")]),
+         "persons must have the columns race, sex and birth_cohort; it has no birth_cohort"),
+    list(list(base, base, within(persons, sex[2] <- 2L)), "persons$sex is 2 in row 2")
   )
   for (case in cases) {
     expect_error(do.call(vlm_compare, case[[1]]), case[[2]], fixed = TRUE)

@@ -49,7 +49,8 @@ test_that("the runs of constant intensity are the sparse texts up to the age at 
   people <- varied_persons(300)
   sparse <- vlm_simulate(vlm, people, threads = 2, segments = 5, cpd = "sparse")
   result <- vlm_simulate(vlm, people, threads = 3, segments = 5, cpd = "runs")
-  expect_identical(result[history_columns], sparse[history_columns])
+  expect_identical(as.data.frame(result[history_columns]),
+                   as.data.frame(sparse[history_columns]))
   expect_false("cigarettes_per_day" %in% names(result))
   runs <- vlm_cpd_runs(result)
   expect_identical(names(runs), c("person", "from_age", "to_age", "cpd"))
@@ -120,13 +121,59 @@ test_that("the result keeps every column of the persons, records the run and is 
                                "[INFO] CPD file: 44 rows loaded, 2 rows skipped", fixed = TRUE), NA)
 })
 
-test_that("persons and arguments are checked at the door with the engine's messages", {
-  vlm <- run_engine("legacy_random")
+test_that("a refused person is named by row and column, with what the tables hold", {
+  vlm <- run_engine("legacy_random")  # races 0 and 1, years of birth 1950 to 1952
   good <- varied_persons(12)
-  bad_frames <- bad_person_frames(good)
-  for (frame in bad_frames) {
-    expected <- tryCatch(vlm$runSimFromDataFrame(frame), error = conditionMessage)
-    expect_error(vlm_simulate(vlm, frame, threads = 2), expected, fixed = TRUE)
+  expected <- c(
+    paste("persons must have the columns race, sex and birth_cohort; it has no sex",
+          "(its columns: race, birth_cohort, note)"),
+    "persons$sex is 2 in row 12: sex must be 0 (Male) or 1 (Female)",
+    "persons$birth_cohort is 2101 in row 12: the tables hold years of birth 1950 to 1952",
+    "persons$race is missing (NA) in row 12",
+    "persons$race is 2 in row 12: the tables hold races 0 to 1",
+    "persons$birth_cohort is 1949 in row 12: the tables hold years of birth 1950 to 1952",
+    paste("persons has race 1 (White) with sex 1 (Female) in row 12, a combination the",
+          "engine does not simulate"))
+  frames <- bad_person_frames(good)
+  for (k in seq_along(frames)) {
+    # The engine refuses each of them (with its own message, rows from 0).
+    expect_error(vlm$runSimFromDataFrame(frames[[k]]))
+    for (threads in c(1L, 3L)) {
+      expect_error(vlm_simulate(vlm, frames[[k]], threads = threads), expected[k],
+                   fixed = TRUE, class = "vlm_person_error")
+    }
+  }
+  # Values of a kind the engine does not take, and the engine's order of
+  # checks: every sex before any birth cohort.
+  edited <- function(edit) {
+    p <- good
+    edit(p)
+  }
+  kinds <- list(
+    list(edited(function(p) { p$sex[3] <- 0.5; p }),
+         "persons$sex must hold whole numbers: row 3 holds 0.5"),
+    list(edited(function(p) { p$sex <- factor(p$sex); p }),
+         "persons$sex must hold whole numbers, not a factor: row 1 holds \"0\""),
+    list(edited(function(p) { p$race <- p$race == 1; p }),
+         "persons$race must hold whole numbers, not logical values: row 1 holds FALSE"),
+    list(edited(function(p) { p$birth_cohort[4] <- 1e12; p }),
+         "persons$birth_cohort is 1000000000000 in row 4: the tables hold years of birth"),
+    list(edited(function(p) { p$birth_cohort[2] <- 1700; p$sex[8] <- 3; p }),
+         "persons$sex is 3 in row 8"))
+  for (case in kinds) {
+    expect_error(vlm_simulate(vlm, case[[1]]), case[[2]], fixed = TRUE)
+  }
+  # A cohort is named without rows.
+  cohorts <- list(
+    list(list(birth_cohort = 1949), "birth_cohort is 1949: the tables hold years of birth 1950 to 1952"),
+    list(list(birth_cohort = 1950, race = 2), "race is 2: the tables hold races 0 to 1"),
+    list(list(birth_cohort = 1950, race = 1, sex = 1),
+         "race 1 (White) with sex 1 (Female) is a combination the engine does not simulate"),
+    list(list(birth_cohort = 1950.5), "birth_cohort must be one whole number"),
+    list(list(birth_cohort = 1950, n = 0), "n must be one whole number from 1 to 2147483647"))
+  for (case in cohorts) {
+    request <- utils::modifyList(list(vlm = vlm, n = 10), case[[1]])
+    expect_error(do.call(vlm_simulate_cohort, request), case[[2]], fixed = TRUE)
   }
   cases <- list(
     list(quote(vlm_simulate(list(), good)), "vlm must be a VLMInterface"),
