@@ -68,6 +68,11 @@ test_that("the manifest records the run, and the parts are plain Parquet files",
   people <- varied_persons(30)
   path <- local_dataset_path()
   written <- vlm_run_future(vlm, people, segments = 4, dataset = path)
+  # Events that did not happen as missing values, as the result gives them.
+  missing <- local_dataset_path()
+  vlm_simulate(vlm, people, missing = "NA", dataset = missing)
+  expect_identical(vlm_open_dataset(missing), plain_frame(vlm_simulate(vlm, people,
+                                                                      missing = "NA")))
   manifest <- jsonlite::fromJSON(file.path(path, "manifest.json"))
   parts <- manifest$files$histories
   tables <- file.path(fixture_folder("legacy_random"),
@@ -244,6 +249,11 @@ test_that("vlm_simulate() writes, chunk by chunk, the rows it returns", {
   expect_s3_class(vlm_simulate(vlm, people, cpd = "runs", dataset = path), "vlm_dataset")
   expect_identical(vlm_open_dataset(path, table = "cpd_runs"),
                    vlm_cpd_runs(vlm_simulate(vlm, people, cpd = "runs")))
+  # Events that did not happen as missing values, as the result gives them.
+  missing <- local_dataset_path()
+  vlm_simulate(vlm, people, missing = "NA", dataset = missing)
+  expect_identical(vlm_open_dataset(missing), plain_frame(vlm_simulate(vlm, people,
+                                                                      missing = "NA")))
   manifest <- jsonlite::fromJSON(file.path(path, "manifest.json"))
   expect_identical(manifest$columns$histories$type,
                    c("int32", "int32", "int32", "string", "double", "boolean", "int32", "int32",
