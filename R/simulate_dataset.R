@@ -21,7 +21,7 @@
   held <- function() .vlm_tables_for(vlm, checksums)
   # Every person is checked before the first chunk runs, so that a bad one
   # stops the call before anything is written.
-  .vlm_explaining_persons(vlm, persons, prepare_population(vlm, persons, held))
+  .vlm_explaining_persons(vlm, persons, prepare_population(vlm, persons, held, NULL, threads))
   tables <- held()
   if (nzchar(attr(tables, "notes"))) message(attr(tables, "notes"), appendLF = FALSE)
 

@@ -80,13 +80,14 @@
 
 # Checks `persons` as the population run of `vlm` would, in its order and with
 # its messages, on the tables this process holds for it (read now when it holds
-# none). Returns the persons packed for the workers, one integer each, in a
-# vector per chunk of consecutive rows of `chunks` rows; which of the person
-# columns vary; and the checksums of the run's table files.
+# none), on the cores this process may use. Returns the persons packed for the
+# workers, one integer each, in a vector per chunk of consecutive rows of
+# `chunks` rows; which of the person columns vary; and the checksums of the
+# run's table files.
 .vlm_prepare_persons_held <- function(vlm, persons, chunks) {
   checksums <- .vlm_table_checksums(.vlm_table_paths(vlm))
   prepared <- prepare_population(vlm, persons, function() .vlm_tables_for(vlm, checksums),
-                                 chunks)
+                                 chunks, .vlm_thread_count(NULL))
   prepared$checksums <- checksums
   prepared
 }

@@ -1,15 +1,13 @@
 #include "rinterface/history_assembly.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "platform/hardware.h"
+#include "platform/parallel_for.h"
 #include "rinterface/cpd_text_column.h"
 #include "run/cpd_text.h"
 #include "run/history_columns.h"
@@ -124,12 +122,10 @@ void HistoryAssembly::FillParts(SEXP runs) const {
     if (!Rf_isNull(runs)) {
         for (int c = 0; c < 4; ++c) out[c] = INTEGER(VECTOR_ELT(runs, c));
     }
-    // Each part goes to its own stretch of the columns, on threads that take
-    // the parts one after another: no R call is made there, only memory
-    // written.
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < parts_.size();) {
+    // Each part goes to its own stretch of the columns: no R call is made
+    // there, only memory written.
+    platform::ParallelFor(
+        parts_.size(), std::min(platform::HardwareThreads(), 8), [&](std::size_t k) {
             const Part& p = parts_[k];
             if (p.ages != nullptr) {
                 UnpackAges(p.ages, p.rows, ages[0] + p.firstRow, ages[1] + p.firstRow,
@@ -140,18 +136,7 @@ void HistoryAssembly::FillParts(SEXP runs) const {
                 p.runs.Write(p.firstRow + 1, out[0] + p.firstRun, out[1] + p.firstRun,
                              out[2] + p.firstRun, out[3] + p.firstRun);
             }
-        }
-    };
-    const std::size_t threads = std::min<std::size_t>(
-        parts_.size(), static_cast<std::size_t>(std::min(platform::HardwareThreads(), 8)));
-    std::vector<std::thread> writers;
-    try {
-        while (writers.size() + 1 < threads) writers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads: those there are, and this one, take all the parts.
-    }
-    work();
-    for (std::thread& writer : writers) writer.join();
+        });
 }
 
 SEXP HistoryAssembly::BuildColumns(void* what) {

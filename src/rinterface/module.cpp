@@ -42,7 +42,7 @@ RCPP_MODULE(VovazarEvizudade) {
                    "The RngStream seed moved on by `calls` calls of incrementSubstreams()");
     Rcpp::function("prepare_population", &PreparePopulationForR,
                    Rcpp::List::create(Rcpp::_["engine"], Rcpp::_["persons"], Rcpp::_["tables"],
-                                      Rcpp::_["chunks"] = R_NilValue),
+                                      Rcpp::_["chunks"] = R_NilValue, Rcpp::_["threads"] = 1),
                    "Refuses persons as the engine's population run would, without running, "
                    "and packs them for workers");
     Rcpp::function("unpack_persons", &UnpackPersonsForR, Rcpp::List::create(Rcpp::_["packed"]),

@@ -19,8 +19,10 @@ Rcpp::NumericVector AdvanceRngStreamSeedForR(Rcpp::NumericVector seed, double ca
 // tables from load_run_tables()), every person against those tables. Runs
 // nothing; returns the persons packed (rinterface/packed_persons.h), a vector
 // for each chunk of consecutive rows of `chunks` rows (NULL: none), and which
-// of the three person columns vary.
-Rcpp::List PreparePopulationForR(SEXP engine, Rcpp::DataFrame persons, SEXP tables, SEXP chunks);
+// of the three person columns vary. The persons are checked (and packed) on
+// `threads` threads, with the messages and order of the run.
+Rcpp::List PreparePopulationForR(SEXP engine, Rcpp::DataFrame persons, SEXP tables, SEXP chunks,
+                                 int threads);
 
 // The tables of `engine`'s paths, loaded once for the runs that follow (an R
 // external pointer whose attribute "notes" holds what loading them said;

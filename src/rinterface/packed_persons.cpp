@@ -1,8 +1,6 @@
 #include "rinterface/packed_persons.h"
 
-#include <cmath>
 #include <cstdint>
-#include <string>
 
 namespace {
 
@@ -15,42 +13,19 @@ constexpr std::uint32_t kYearMask = 0xFFFFu;
 
 }  // namespace
 
-Rcpp::List PackPersons(const PersonColumns& columns, const Rcpp::NumericVector& chunkRows) {
-    const R_xlen_t n = columns.yearOfBirth.size();
-    double total = 0;
-    for (double rows : chunkRows) {
-        if (!(rows >= 0 && std::floor(rows) == rows)) {
-            Rcpp::stop("chunks must be whole numbers of rows, 0 or more");
+bool PackPersonRows(const int* race, const int* sex, const int* year, R_xlen_t from, R_xlen_t to,
+                    int* out) {
+    for (R_xlen_t i = from; i < to; ++i) {
+        if (race[i] < 0 || race[i] > kLargestRace || (sex[i] != 0 && sex[i] != 1) || year[i] < 0 ||
+            year[i] > 65535) {
+            return false;
         }
-        total += rows;
+        const std::uint32_t bits = static_cast<std::uint32_t>(race[i]) << kRaceShift |
+                                   static_cast<std::uint32_t>(sex[i]) << kSexShift |
+                                   static_cast<std::uint32_t>(year[i]);
+        *out++ = static_cast<int>(bits);
     }
-    if (total != static_cast<double>(n)) {
-        Rcpp::stop("chunks hold " + std::to_string(static_cast<long long>(total)) +
-                   " rows, the persons " + std::to_string(static_cast<long long>(n)));
-    }
-    const int* race = INTEGER(columns.race);
-    const int* sex = INTEGER(columns.sex);
-    const int* year = INTEGER(columns.yearOfBirth);
-    Rcpp::List chunks(chunkRows.size());
-    R_xlen_t i = 0;
-    for (R_xlen_t c = 0; c < chunkRows.size(); ++c) {
-        const R_xlen_t rows = static_cast<R_xlen_t>(chunkRows[c]);
-        Rcpp::IntegerVector packed(Rcpp::no_init(rows));
-        int* out = INTEGER(packed);
-        for (R_xlen_t j = 0; j < rows; ++j, ++i) {
-            if (race[i] < 0 || race[i] > kLargestRace || (sex[i] != 0 && sex[i] != 1) ||
-                year[i] < 0 || year[i] > 65535) {
-                Rcpp::stop("Person " + std::to_string(i + 1) +
-                           " has codes no run's tables take: it cannot be sent to a worker");
-            }
-            const std::uint32_t bits = static_cast<std::uint32_t>(race[i]) << kRaceShift |
-                                       static_cast<std::uint32_t>(sex[i]) << kSexShift |
-                                       static_cast<std::uint32_t>(year[i]);
-            out[j] = static_cast<int>(bits);
-        }
-        chunks[c] = packed;
-    }
-    return chunks;
+    return true;
 }
 
 Rcpp::List UnpackPersonsForR(Rcpp::IntegerVector packed) {

@@ -6,13 +6,11 @@
 
 #include <Rcpp.h>
 
-#include "rinterface/person_columns.h"
-
-// The checked columns packed, one integer per row, into one vector for each
-// chunk of consecutive rows of `chunkRows` rows (which add up to the rows). A
-// value that does not fit (a person no table could take) is refused, never
-// wrapped.
-Rcpp::List PackPersons(const PersonColumns& columns, const Rcpp::NumericVector& chunkRows);
+// Rows from .. to - 1 of checked columns, given by their values, packed into
+// `out` (one integer per row). False when a value does not fit (a person no
+// table could take), which is never wrapped. No R call: any thread.
+bool PackPersonRows(const int* race, const int* sex, const int* yearOfBirth, R_xlen_t from,
+                    R_xlen_t to, int* out);
 
 // The three columns again, as R integers: race, sex and birth_cohort.
 Rcpp::List UnpackPersonsForR(Rcpp::IntegerVector packed);

@@ -132,4 +132,19 @@ test_that("persons are packed one integer each, chunk by chunk, and read back as
   expect_true(all(Velmora:::prepare_population(vlm, people[0, ], NULL, 0)$varying))
   expect_error(Velmora:::prepare_population(vlm, people, NULL, c(11, 18)),
                "chunks hold 29 rows, the persons 30", fixed = TRUE)
+  # Persons refused in two chunks checked on threads of their own: the first
+  # is named, as one pass over the rows finds it.
+  cases <- list(list(year = 17, race = 25, message = "Invalid Year of Birth: 1949"),
+                list(year = 25, race = 17, message = "Invalid Race Value: 2"))
+  for (case in cases) {
+    bad <- people
+    bad$birth_cohort[case$year] <- 1949
+    bad$race[case$race] <- 2
+    for (threads in c(1L, 3L)) {
+      expect_error(Velmora:::prepare_population(vlm, bad, NULL, c(11, 0, 19), threads),
+                   case$message, fixed = TRUE, label = paste(case$message, threads))
+      expect_error(Velmora:::prepare_population(vlm, bad, NULL, NULL, threads),
+                   case$message, fixed = TRUE, label = paste(case$message, threads))
+    }
+  }
 })
