@@ -17,6 +17,10 @@ SANITIZER_CMAKE    := -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWith
 	-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DVELMORA_BUILD_BENCH=OFF
 FUZZ_SECONDS       ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
+# The one-node SLURM cluster the R tests submit jobs to (tools/slurm): started
+# before them and stopped after, also when they fail.
+SLURM_DIR          := $(BUILD_DIR)/slurm
+WITH_SCHEDULER     := tools/slurm/with-scheduler.sh $(SLURM_DIR)
 # The tests that start threads, run again under ThreadSanitizer (ctest name pattern).
 TSAN_TESTS         := SegmentedRun|LegacyConfig|ConsoleTest|Threads|Concurrent|RunEngine|ConfigRunFiles
 export UBSAN_OPTIONS = print_stacktrace=1
@@ -48,13 +52,15 @@ cpp-test: cpp
 # fastest of three processes per case: the figures of one scatter on a busy
 # machine), then threads against the machine's capacity at 10^7 persons, then
 # cigarettes per day by person and age against the run that made them, then
-# one substream per person and paired comparisons at 10^6 persons.
+# one substream per person and paired comparisons at 10^6 persons, then runs on
+# future workers against the one-machine run.
 bench: cpp r-install
 	tools/run-benchmarks.sh $(BUILD_DIR)
 	$(RSCRIPT) bench/bench_r_runs.R --repeat 3 1000000
 	$(RSCRIPT) bench/bench_threads.R
 	$(RSCRIPT) bench/bench_cpd_long.R
 	$(RSCRIPT) bench/bench_compare.R
+	$(RSCRIPT) bench/bench_future.R
 
 # The package tarball, built from a copy of the sources (see .Rbuildignore),
 # with its vignettes built (R CMD build installs the package in a temporary
@@ -69,14 +75,15 @@ r-install: r-build
 	$(R_MAKEFLAGS) R CMD INSTALL --library=$(R_LIB) $(TARBALL)
 
 r-test: r-install
-	$(RSCRIPT) -e 'testthat::test_dir("tests/testthat", package = "$(PKG)", load_package = "installed", stop_on_failure = TRUE)'
+	$(WITH_SCHEDULER) env R_LIBS=$(R_LIB) Rscript -e 'testthat::test_dir("tests/testthat", package = "$(PKG)", load_package = "installed", stop_on_failure = TRUE)'
 
-# R CMD check installs into its own library, runs the testthat tests and the
-# vignettes' code, and builds the vignettes again; any error or warning fails
-# the target. The package is also installed for `make run`.
+# R CMD check installs into its own library, runs the testthat tests (with
+# the SLURM cluster up) and the vignettes' code, and builds the vignettes
+# again; any error or warning fails the target. The package is also installed
+# for `make run`.
 r-check: r-install
-	_R_CHECK_FORCE_SUGGESTS_=false $(R_MAKEFLAGS) R_LIBS=$(R_LIB) R CMD check --no-manual \
-	  $(TARBALL) || \
+	$(WITH_SCHEDULER) env _R_CHECK_FORCE_SUGGESTS_=false $(R_MAKEFLAGS) R_LIBS=$(R_LIB) \
+	  R CMD check --no-manual $(TARBALL) || \
 	  { cat $(PKG).Rcheck/tests/testthat.Rout.fail 2>/dev/null; exit 1; }
 	@if grep -q "^Status:.*WARNING" $(PKG).Rcheck/00check.log; then \
 	  echo "R CMD check reported warnings"; exit 1; fi

@@ -35,9 +35,11 @@
 }
 
 # How many chunks the plan's workers get: `.vlm_chunks_per_worker` each, or one
-# per segment when the plan sets no limit on its workers.
-.vlm_chunk_count <- function(segments) {
+# per segment when the plan sets no limit on its workers; and more when a chunk
+# would hold more than `largest` of the run's `persons` (a dataset run, whose
+# workers hold one chunk's histories at a time).
+.vlm_chunk_count <- function(segments, persons = 0, largest = Inf) {
   workers <- future::nbrOfWorkers()
   if (!is.finite(workers)) return(segments)
-  max(1, min(segments, .vlm_chunks_per_worker * workers))
+  max(1, min(segments, max(.vlm_chunks_per_worker * workers, ceiling(persons / largest))))
 }

@@ -1,51 +1,63 @@
 # Runs whose segments go wherever the user's future::plan() sends them: the
 # segments are grouped into chunks (R/future_chunks.R), and each chunk runs in
-# a fresh engine built from the object's configuration list, as that part of
-# the whole run: every segment draws from the substreams it has on one
-# machine, so the histories are those of that run with the same number of
-# segments.
+# a fresh engine built from the object's configuration list, on the threads
+# its worker may use (R/future_worker.R), as that part of the whole run: every
+# segment draws from the substreams it has on one machine, so the histories
+# are those of that run with the same number of segments. What travels is
+# integers (R/future_dispatch.R), and the caller puts the chunks' histories
+# together as they arrive (src/rinterface/history_assembly.h).
 
 vlm_run_future <- function(vlm, persons, segments = NULL, summarise = NULL, combine = NULL,
-                           attach_run_info = FALSE, original_config = NULL) {
+                           attach_run_info = FALSE, original_config = NULL, dataset = NULL,
+                           cpd = NULL) {
   .vlm_future_population(vlm, persons, segments, summarise, combine, attach_run_info,
-                         original_config)
+                         original_config, dataset = dataset, cpd = cpd)
 }
 
 # The population run; `each_segment = FALSE` summarises each engine run of a
 # chunk as a whole instead of each segment, for summaries that add over any
 # split of the persons.
 .vlm_future_population <- function(vlm, persons, segments, summarise, combine, attach_run_info,
-                                   original_config, each_segment = TRUE) {
-  .vlm_check_run_arguments(vlm, summarise, combine, attach_run_info, original_config)
+                                   original_config, each_segment = TRUE, dataset = NULL,
+                                   cpd = NULL) {
+  cpd <- .vlm_check_run_arguments(vlm, summarise, combine, attach_run_info, original_config,
+                                  dataset, cpd)
   if (!is.data.frame(persons)) persons <- as.data.frame(persons)
   n <- nrow(persons)
   S <- .vlm_future_segment_count(vlm, segments, n)
-  .vlm_explaining_persons(vlm, persons, check_population_persons(vlm, persons))
+  chunks <- .vlm_chunk_count(min(S, n), n, if (is.null(dataset)) Inf else .vlm_dataset_chunk)
+  jobs <- .vlm_chunk_jobs(n, S, chunks, function(offset, count) list())
+  # The persons are checked and packed in one call, straight into each job's vector.
+  prepared <- .vlm_explaining_persons(vlm, persons, .vlm_prepare_persons_held(
+    vlm, persons, vapply(jobs, function(job) sum(job$counts), 0)
+  ))
   .vlm_announce_segments(vlm, segments, S)
-
+  for (i in seq_along(jobs)) jobs[[i]]$persons <- prepared$persons[[i]]
   person_columns <- c("race", "sex", "birth_cohort")
-  codes <- lapply(persons[person_columns], as.integer)
-  varying <- person_columns[!vapply(codes, .vlm_all_equal, logical(1))]
-  jobs <- .vlm_chunk_jobs(n, S, .vlm_chunk_count(min(S, n)), function(offset, count) {
-    rows <- offset + seq_len(count)
-    list(persons = .vlm_frame(lapply(codes, `[`, rows), count))
-  })
-  result <- .vlm_dispatch(vlm, jobs, n, S, varying, summarise, combine, each_segment)
-  if (is.null(summarise)) result <- .vlm_histories_frame(codes[varying], result)
-  if (!attach_run_info) {
-    if (!is.null(summarise)) return(result)
-    constants <- lapply(codes[setdiff(person_columns, varying)], utils::head, 1L)
-    return(.vlm_future_histories(vlm, result, S, constants, "vlm_run_future"))
+  varying <- person_columns[prepared$varying[person_columns]]
+  run <- list(persons = n, segments = S, varying = varying, cpd = cpd,
+              checksums = prepared$checksums)
+  sent <- .vlm_dispatch(vlm, jobs, run, summarise, combine, each_segment, dataset)
+  result <- sent$result
+  summarised <- !is.null(summarise) || !is.null(dataset)
+  if (!summarised) {
+    constants <- lapply(persons[setdiff(person_columns, varying)],
+                        function(column) as.integer(utils::head(column, 1L)))
+    result <- .vlm_assembled_histories(vlm, result, lapply(persons[varying], as.integer), S,
+                                       constants, cpd, "vlm_run_future", attach_run_info)
   }
-  cohort <- if ("birth_cohort" %in% varying) NULL else codes$birth_cohort[1]
-  .vlm_future_bundle(vlm, result, S, n, summarised = !is.null(summarise), cohort = cohort,
+  if (!attach_run_info) return(result)
+  cohort <- if ("birth_cohort" %in% varying) NULL else as.integer(persons$birth_cohort[1])
+  .vlm_future_bundle(vlm, result, S, n, summarised = summarised, cohort = cohort,
+                     threads = sent$threads,
                      original_config = if (is.null(original_config)) list() else original_config)
 }
 
 vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL,
                                  summarise = NULL, combine = NULL, attach_run_info = FALSE,
-                                 original_config = NULL) {
-  .vlm_check_run_arguments(vlm, summarise, combine, attach_run_info, original_config)
+                                 original_config = NULL, dataset = NULL, cpd = NULL) {
+  cpd <- .vlm_check_run_arguments(vlm, summarise, combine, attach_run_info, original_config,
+                                  dataset, cpd)
   n <- .vlm_whole_value(n, "n", -2147483647, 2147483647)
   if (n < 1L) {
     stop(sprintf("Requested repeat value %d is invalid. repeat must be >= 1.", n), call. = FALSE)
@@ -62,27 +74,32 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
   # Only the request travels; workers build their rows.
   person <- list(race = as.integer(race), sex = as.integer(sex),
                  birth_cohort = as.integer(cohort_year))
-  jobs <- .vlm_chunk_jobs(n, S, .vlm_chunk_count(min(S, n)), function(offset, count) {
-    list(person = person)
-  })
-  result <- .vlm_dispatch(vlm, jobs, n, S, character(), summarise, combine)
-  if (is.null(summarise)) result <- .vlm_histories_frame(list(), result)
-  if (!attach_run_info) {
-    if (!is.null(summarise)) return(result)
-    return(.vlm_future_histories(vlm, result, S, person, "vlm_run_future_fixed"))
+  chunks <- .vlm_chunk_count(min(S, n), n, if (is.null(dataset)) Inf else .vlm_dataset_chunk)
+  jobs <- .vlm_chunk_jobs(n, S, chunks, function(offset, count) list(person = person))
+  run <- list(persons = n, segments = S, varying = character(), cpd = cpd,
+              checksums = .vlm_table_checksums(.vlm_table_paths(vlm)))
+  sent <- .vlm_dispatch(vlm, jobs, run, summarise, combine, TRUE, dataset)
+  result <- sent$result
+  summarised <- !is.null(summarise) || !is.null(dataset)
+  if (!summarised) {
+    result <- .vlm_assembled_histories(vlm, result, list(), S, person, cpd,
+                                       "vlm_run_future_fixed", attach_run_info)
   }
+  if (!attach_run_info) return(result)
   if (is.null(original_config)) {
     original_config <- list(individuals = n, race = person$race, sex = person$sex,
                             cohort_year = person$birth_cohort)
   }
-  .vlm_future_bundle(vlm, result, S, n, summarised = !is.null(summarise),
-                     cohort = person$birth_cohort, original_config = original_config,
+  .vlm_future_bundle(vlm, result, S, n, summarised = summarised, cohort = person$birth_cohort,
+                     original_config = original_config, threads = sent$threads,
                      fixed = list(`repeat` = n, race = person$race, sex = person$sex))
 }
 
 # ---- Arguments and the segment count ----
 
-.vlm_check_run_arguments <- function(vlm, summarise, combine, attach_run_info, original_config) {
+# Returns the run's cigarettes-per-day format: `cpd`, or the object's.
+.vlm_check_run_arguments <- function(vlm, summarise, combine, attach_run_info, original_config,
+                                     dataset = NULL, cpd = NULL) {
   if (!inherits(vlm, "Rcpp_VLMInterface")) {
     stop("vlm must be a VLMInterface object (new(VLMInterface))", call. = FALSE)
   }
@@ -107,6 +124,13 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
   if (!is.null(original_config) && !is.list(original_config)) {
     stop("original_config must be a list or NULL", call. = FALSE)
   }
+  .vlm_check_dataset_argument(dataset)
+  cpd <- .vlm_cpd_argument(vlm, cpd)
+  if (identical(cpd, "runs") && !is.null(summarise)) {
+    stop("cpd = \"runs\" gives the runs beside the histories, which summarise does not ",
+         "see: give summarise with cpd \"none\", \"sparse\" or \"legacy\"", call. = FALSE)
+  }
+  cpd
 }
 
 .vlm_whole_value <- function(x, name, lowest, highest) {
@@ -139,133 +163,110 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 
 # ---- Chunks on the workers ----
 
-# Sends the jobs to the plan's workers, one future each, and returns the
-# combined summaries, or the list of history columns of every engine run when
-# there is nothing to summarise. Progress counts segments.
-.vlm_dispatch <- function(vlm, jobs, n, S, varying, summarise, combine, each_segment = TRUE) {
-  config <- vlm$getConfig()
-  config$input_data_folder <- .vlm_absolute_path(config$input_data_folder)
+# Sends the jobs to the plan's workers, one future each. Returns `result`:
+# the combined summaries, or the finished dataset when the histories go to
+# the folder `dataset` (without summarise), or else the history columns of the
+# whole run, assembled as each job's part arrives; and `threads`, the engine
+# threads each job ran on. Progress counts segments.
+.vlm_dispatch <- function(vlm, jobs, run, summarise, combine, each_segment, dataset) {
+  collecting <- is.null(summarise) && is.null(dataset)
+  writing <- NULL
+  if (!is.null(dataset)) {
+    writing <- .vlm_dataset_begin(dataset)
+    on.exit(.vlm_dataset_abandon(writing))
+  }
   segments <- sum(vapply(jobs, function(job) length(job$counts), numeric(1)))
   progress <- progressr::progressor(steps = segments)
-  run <- .vlm_chunk_runner(config, vlm$cpd_format, n, S, varying, summarise, each_segment,
-                           progress)
-  values <- future.apply::future_lapply(jobs, run, future.packages = "Velmora",
-                                        future.seed = FALSE, future.chunk.size = 1)
-  values <- do.call(c, values)
-  if (is.null(summarise)) return(values)
-  if (is.null(combine)) .vlm_default_combine(values) else combine(values)
-}
-
-# The function each worker applies to its chunk. Its environment holds only
-# what it needs, so that the globals of summarise (variables of the caller's
-# session it refers to) are found and sent along, and nothing else is.
-.vlm_chunk_runner <- function(config, cpd_format, persons, segments, varying, summarise,
-                              each_segment, progress) {
-  force(config)
-  force(cpd_format)
-  force(persons)
-  force(segments)
-  force(varying)
-  force(summarise)
-  force(each_segment)
-  force(progress)
-  function(job) {
-    .vlm_run_segments(job, config, cpd_format, persons, segments, varying, summarise,
-                      each_segment, progress)
+  shared <- list(config = .vlm_worker_config(vlm), cpd = .vlm_travel_cpd(run$cpd, collecting),
+                 persons = run$persons, segments = run$segments, varying = run$varying,
+                 each_segment = each_segment, progress = progress, checksums = run$checksums,
+                 dataset = writing$staging)
+  # The columns of the whole run are made once the jobs are on their way, so
+  # that making them (and the garbage collection it may start) costs the
+  # caller's wait for the workers, not their start.
+  assembly <- NULL
+  assemble <- function() {
+    if (collecting && is.null(assembly)) assembly <<- history_assembly(run$persons, run$cpd)
+    assembly
   }
-}
-
-# Runs on a worker: segments first to last of the run of `persons` persons in
-# `segments` segments, in a fresh engine, as that part of the whole run.
-# Returns a list of the run's history columns, or of the summarise values of
-# its segments (of the whole chunk when not `each_segment`). A failure is
-# named after the segments and rows it concerns and carries the engine's message.
-.vlm_run_segments <- function(run, config, cpd_format, persons, segments, varying, summarise,
-                              each_segment, progress) {
-  m <- run$last - run$first + 1
-  rows <- sum(run$counts)
-  people <- run$persons
-  if (is.null(people)) people <- .vlm_frame(lapply(run$person, rep, rows), rows)
-  tick <- .vlm_segment_ticker(progress, run$counts)
-  columns <- .vlm_segment_guard(run$first, run$last, segments, run$first_row, rows, {
-    engine <- .vlm_quiet_engine(config)
-    histories <- .vlm_with_segment_ticks(tick, simulate_segments(
-      engine, people, segments, run$first, m, persons, 1L, cpd_format
-    ))
-    histories[intersect(.vlm_history_columns, names(histories))]
-  })
-  tick()
-  if (is.null(summarise)) return(list(columns))
-  given <- lapply(people[varying], as.integer)
-  if (!each_segment) {
-    return(list(.vlm_segment_guard(run$first, run$last, segments, run$first_row, rows,
-                                   summarise(.vlm_histories_frame(given, list(columns))))))
-  }
-  ends <- cumsum(run$counts)
-  lapply(seq_len(m), function(j) {
-    within <- seq_len(run$counts[j]) + ends[j] - run$counts[j]
-    k <- run$first + j - 1
-    .vlm_segment_guard(k, k, segments, run$first_row + ends[j] - run$counts[j], run$counts[j], {
-      part <- function(x) x[within]
-      summarise(.vlm_histories_frame(lapply(given, part), list(lapply(columns, part))))
-    })
-  })
-}
-
-# `expr`, or the error of class vlm_segment_error that names the segments
-# first to last of `segments` and their rows, with the message of expr's error.
-.vlm_segment_guard <- function(first, last, segments, first_row, rows, expr) {
-  tryCatch(expr, error = function(e) {
-    which <- if (first == last) {
-      sprintf("Segment %.0f of %d", first, segments)
-    } else {
-      sprintf("Segments %.0f to %.0f of %d", first, last, segments)
+  done <- .vlm_send_jobs(jobs, shared, summarise, function(i, value) {
+    if (collecting) {
+      assembly_add(assemble(), jobs[[i]]$first_row, sum(jobs[[i]]$counts), value$columns)
     }
-    stop(structure(class = c("vlm_segment_error", "error", "condition"), list(
-      message = sprintf("%s (rows %.0f to %.0f) failed: %s", which, first_row,
-                        first_row + rows - 1, conditionMessage(e)),
-      call = NULL, segment = as.integer(seq(first, last)))))
-  })
+    value$columns <- NULL
+    value
+  }, waiting = assemble)
+  threads <- vapply(done, `[[`, 0L, "threads")
+  if (!is.null(writing)) {
+    description <- .vlm_dataset_description(vlm, run$persons, run$segments, run$checksums,
+                                            .vlm_future_dataset_columns(run$varying, run$cpd),
+                                            run$cpd)
+    written <- .vlm_dataset_finish(writing, description, do.call(c, lapply(done, `[[`, "parts")))
+  }
+  result <- if (collecting) {
+    assembly_columns(assemble())
+  } else if (!is.null(summarise)) {
+    values <- do.call(c, lapply(done, `[[`, "values"))
+    if (is.null(combine)) .vlm_default_combine(values) else combine(values)
+  } else {
+    written
+  }
+  list(result = result, threads = threads)
 }
 
-# Progress of one engine run of segments of `counts` rows, in segments: the
-# engine reports persons done, and each segment whose persons are all done is
-# one step of `progress`. Called without an amount, the run has ended and every
-# segment is done.
-.vlm_segment_ticker <- function(progress, counts) {
-  ends <- cumsum(counts)
-  done <- 0
-  told <- 0
-  function(amount = Inf) {
-    done <<- done + amount
-    finished <- sum(ends <= done)
-    if (finished > told) {
-      progress(amount = finished - told)
-      told <<- finished
-    }
-    invisible()
-  }
+# What the workers give for cigarettes per day in format `cpd`: for a result
+# the caller assembles, runs as integer columns, of every listed age when the
+# caller makes texts of them; where the histories stay on the workers
+# (summarised, or written to a dataset), the format itself.
+.vlm_travel_cpd <- function(cpd, collecting) {
+  if (collecting && cpd %in% c("sparse", "legacy")) "listed_runs" else cpd
+}
+
+# The columns of the tables of a dataset of a run on future workers: its
+# histories keep the person columns the one-machine result keeps.
+.vlm_future_dataset_columns <- function(varying, cpd) {
+  person <- structure(rep("int32", length(varying)), names = varying)
+  .vlm_dataset_tables(person, cpd)
+}
+
+# The configuration list a worker's engine is built from: the object's
+# settings, with its table folder absolute (read from the caller's working
+# folder) and without the elements that say nothing (NA, the time it was
+# made), so that what travels stays small.
+.vlm_worker_config <- function(vlm) {
+  config <- vlm$getConfig()
+  config$input_data_folder <- .vlm_absolute_path(config$input_data_folder)
+  config$timestamp <- NULL
+  config[!vapply(config, function(value) length(value) == 1L && is.na(value), logical(1))]
+}
+
+# The result of a run from the assembled `columns`: the data frame of the
+# one-machine run (its `varying` person columns first) as histories, the
+# person values constant over the run beside it and, with cpd "runs", its
+# runs. A bundle holds the data frame itself, as the one-machine bundle does,
+# unless it has runs to carry.
+.vlm_assembled_histories <- function(vlm, columns, varying, S, constants, cpd, made_by,
+                                     bundled) {
+  frame <- .vlm_histories_frame(varying, list(columns))
+  if (bundled && !identical(cpd, "runs")) return(frame)
+  .vlm_future_histories(vlm, frame, S, constants, made_by, cpd = cpd,
+                        cpd_runs = columns$cpd_runs)
 }
 
 .vlm_history_columns <- c("smoking_initiation_age", "smoking_cessation_age", "age_at_death",
                           "cigarettes_per_day")
 
-# An engine from a configuration list that runs one segment on one thread, so
-# it prints none of the notes of automatic segmentation.
-.vlm_quiet_engine <- function(config, cpd_format = "none") {
-  config$number_of_segments <- 1L
-  config$num_threads <- 1L
-  engine <- methods::new(VLMInterface, config)
-  engine$cpd_format <- cpd_format
-  engine
-}
-
 # The result data frame as the one-machine run builds it: the varying person
-# columns, then the history columns of every segment in order.
+# columns, then the history columns of every segment in order (one segment's
+# as they are, without a copy).
 .vlm_histories_frame <- function(varying, segments) {
   columns <- varying
   for (name in intersect(.vlm_history_columns, names(segments[[1]]))) {
-    columns[[name]] <- unlist(lapply(segments, `[[`, name), use.names = FALSE)
+    columns[[name]] <- if (length(segments) == 1L) {
+      segments[[1]][[name]]
+    } else {
+      unlist(lapply(segments, `[[`, name), use.names = FALSE)
+    }
   }
   as.data.frame(columns)
 }
@@ -345,7 +346,7 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 # The bundle of the one-machine run with S segments: the reproducibility list
 # records S (and the rest of what the engine's list holds), the run
 # information the plan the segments ran on.
-.vlm_future_bundle <- function(vlm, result, S, n, summarised, cohort, original_config,
+.vlm_future_bundle <- function(vlm, result, S, n, summarised, cohort, original_config, threads,
                                fixed = NULL) {
   core_version <- vlm$get_vlm_core_version()
   repro <- vlm$getConfig()
@@ -365,6 +366,7 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
     run_info <- as.list(.vlm_build_run_info(core_version = core_version))
   }
   run_info$segments <- S
+  run_info$threads <- threads
   run_info$future_plan <- setdiff(class(future::plan()), c("FutureStrategy", "tweaked"))[1]
   list(results = result, original_config = original_config, repro_config = repro,
        run_info = run_info)

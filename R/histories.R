@@ -46,10 +46,12 @@
 }
 
 # The histories of a run on future workers: the columns of the one-machine
-# result, the persons' values it left out kept beside them.
-.vlm_future_histories <- function(vlm, frame, segments, constants, made_by) {
-  .vlm_new_histories(as.list(frame), nrow(frame), vlm, segments, vlm$cpd_format,
-                     constants = constants, made_by = made_by)
+# result, the persons' values it left out kept beside them, and the runs of
+# cigarettes per day when the run kept them.
+.vlm_future_histories <- function(vlm, frame, segments, constants, made_by,
+                                  cpd = vlm$cpd_format, cpd_runs = NULL) {
+  .vlm_new_histories(as.list(frame), nrow(frame), vlm, segments, cpd, constants = constants,
+                     cpd_runs = cpd_runs, made_by = made_by)
 }
 
 .vlm_missing_choices <- c("-999", "NA")

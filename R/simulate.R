@@ -4,7 +4,7 @@
 # runSimFromDataFrame() with the same number of segments, whatever the threads.
 
 vlm_simulate <- function(vlm, persons, threads = NULL, segments = NULL, cpd = NULL,
-                         missing = "-999") {
+                         missing = "-999", dataset = NULL) {
   .vlm_check_engine(vlm)
   if (nzchar(vlm$output_file)) {
     stop("vlm_simulate() returns its results in memory: set vlm$output_file to \"\" first",
@@ -19,6 +19,10 @@ vlm_simulate <- function(vlm, persons, threads = NULL, segments = NULL, cpd = NU
   if (length(taken) > 0L) {
     stop("persons already has columns named ", paste(taken, collapse = ", "),
          ": the results would replace them", call. = FALSE)
+  }
+  .vlm_check_dataset_argument(dataset)
+  if (!is.null(dataset)) {
+    return(.vlm_simulate_dataset(vlm, persons, threads, segments, cpd, missing, dataset))
   }
   .vlm_simulate_persons(vlm, persons, threads, segments, cpd, missing)
 }

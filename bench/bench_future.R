@@ -1,28 +1,37 @@
-# Runs on future workers against the one-machine run: 2 x 10^6 persons on the
-# package's default tables, the one-machine runSimFromDataFrame with S segments
-# against vlm_run_future with plan(multisession, workers = 2) and the same S.
-# Reports the speed-up, the overheads and the caller's memory. Each case runs
-# in its own R process (so that its peak memory is its own), alternating
-# one-machine and future runs, `repeats` times; the figures are medians.
+# Runs on future workers against the one-machine run, on the package's
+# default tables, with the recipe the documentation gives
+# (options(socketOptions = "no-delay") before plan()):
 #
-#   Rscript bench/bench_future.R                  # 2e6 persons, 8 segments, 3 repeats
-#   Rscript bench/bench_future.R 500000 8 2       # persons, segments, repeats
-#   Rscript bench/bench_future.R 2000000 8 3 /other/library
-#       # also runs the future case with the package installed in /other/library
-#       # (another version), side by side
+# Speed: 10^7 persons, cpd "none", "runs" and "sparse", the persons' own
+# segment count.
+#   one thread   vlm_simulate(threads = 1), the one-machine one-thread run;
+#   capacity     what the machine gives W independent R processes of n / W
+#                persons each, started together (see bench_r_helpers.R);
+#   multisession vlm_run_future() with plan(multisession, workers = W);
+#   multicore    the same with plan(multicore, workers = W).
+# Each figure is the fastest of `repeats` (the workers warm: the package and
+# the tables loaded by a first call); the speed-up is against one thread, the
+# share against the capacity. "prep" is the time on the caller from the call
+# to its first future launched (the checks and packing of the persons), also
+# as a share of the one-thread run; "launched" the time to its last future
+# launched.
 #
-# Future runs, timed in the same process:
-#   cold: plan(multisession, workers = 2) and the first run: starting the two
-#         workers, loading the package on them, and the run. A user pays this
-#         once per session.
-#   warm: the next run on the same workers, what every further run costs. The
-#         speed-up is that of the warm run; the cold one is shown beside it.
-# Memory: the caller's peak resident size during the warm run (VmHWM, reset just
-# before it) and R's heap peak (gc "max used"). Overheads: the latency of a
-# two-person run on the warm workers (the fixed cost of a call: checks, one
-# chunk per worker, the round trip); the time of a one-person one-machine run
-# (mostly reading the tables, which every chunk does once); and, with
-# plan(sequential), the time a run of 2 x 10^5 persons gains per extra segment.
+# Dispatch: with plan(multisession, workers = W), the latency of a call of one
+# one-person chunk and of one of W one-person chunks, and what each future
+# beyond the first adds; with no-delay and with R's default sockets.
+#
+# Dataset: a run of 10^8 persons with cpd = "runs" into a dataset folder, with
+# plan(multisession, workers = W), in a process of its own: its time, the
+# caller's peak resident memory and its persons' size, the largest peak of a
+# worker, and the files and bytes written.
+#
+# With a fifth argument, the multisession and multicore cases also run with the
+# package installed in that library (another version), side by side ("none"
+# and "sparse": a version without cpd = "runs" is given cpd_format).
+#
+#   Rscript bench/bench_future.R                      # 10^7, 8 workers, best of 3, 10^8
+#   Rscript bench/bench_future.R 2000000 4 2 2e7      # persons, workers, repeats, dataset persons
+#   Rscript bench/bench_future.R 10000000 8 3 1e8 /other/library
 
 suppressPackageStartupMessages({
   library(Velmora)
@@ -34,127 +43,185 @@ source(file.path(dirname(script), "bench_r_helpers.R"))
 
 engine <- function() {
   vlm <- new(VLMInterface)
-  vlm$num_threads <- 1L
-  vlm$cpd_format <- "sparse"
+  vlm$cpd_format <- "none"
   vlm
 }
 
 seconds_of <- function(expr) system.time(expr)[["elapsed"]]
 
-# One timed run in this process: seconds, RSS before, peak RSS, R heap peak,
-# the cold seconds and the latency (future runs), and a checksum of the result
-# so that the kinds of run can be compared.
-run_case <- function(kind, n, segments) {
-  vlm <- engine()
-  people <- population(vlm$get_data_shape(), n)
-  cold <- latency <- NA
-  if (kind == "future") {
-    cold <- seconds_of({
-      plan(multisession, workers = 2)
-      vlm_run_future(vlm, people, segments = segments)
-    })
-  } else {
-    vlm$number_of_segments <- segments
-  }
-  invisible(gc(reset = TRUE))
-  reset_peak_rss()
-  before <- status_mb("VmRSS")
-  elapsed <- seconds_of({
-    result <- if (kind == "future") {
-      vlm_run_future(vlm, people, segments = segments)
-    } else {
-      vlm$runSimFromDataFrame(people)
-    }
-  })
-  peak <- status_mb("VmHWM")
-  heap <- sum(gc()[, 6])
-  if (kind == "future") {
-    latency <- median(replicate(3, seconds_of(vlm_run_future(vlm, people[1:2, ],
-                                                             segments = 2))))
-  }
-  cat(sprintf("%s\t%.3f\t%.0f\t%.0f\t%.0f\t%.3f\t%.3f\t%s\n", kind, elapsed, before, peak,
-              heap, cold, latency, digest_result(result)))
+# `expr` timed, with the seconds from its start until its first future was
+# launched (the preparation on the caller) and until its last one was.
+timed_with_prep <- function(expr) {
+  mark <- new.env()
+  suppressMessages(trace(".vlm_launch", print = FALSE, where = asNamespace("Velmora"),
+                         tracer = bquote(if (is.null(.(mark)$first)) {
+                           assign("first", proc.time()[[3]], envir = .(mark))
+                         }),
+                         exit = bquote(assign("last", proc.time()[[3]], envir = .(mark)))))
+  on.exit(suppressMessages(untrace(".vlm_launch", where = asNamespace("Velmora"))))
+  start <- proc.time()[[3]]
+  force(expr)
+  if (is.null(mark$first)) mark$first <- mark$last <- NA
+  c(seconds = proc.time()[[3]] - start, prep = mark$first - start, launched = mark$last - start)
 }
 
-digest_result <- function(result) {
+# An MD5 checksum of a result's histories (its cigarettes-per-day runs too).
+fingerprint <- function(result, cpd) {
+  ages <- c("smoking_initiation_age", "smoking_cessation_age", "age_at_death")
   path <- tempfile()
   on.exit(unlink(path))
-  saveRDS(result, path, compress = FALSE)
+  saveRDS(list(lapply(result[ages], identity), result$cigarettes_per_day,
+               if (cpd == "runs") vlm_cpd_runs(result)), path, compress = FALSE)
   unname(tools::md5sum(path))
 }
 
-# The fixed costs on one machine: a one-person run (reading the tables), and
-# seconds per extra segment under plan(sequential).
-overheads <- function() {
+# A session that holds its persons and runs them `repeats` times in `kind`
+# ("one thread", "multisession", "multicore"; the workers warmed by a first
+# call): the fastest seconds, its preparation and launches, and the checksum.
+speed_case <- function(kind, cpd, n, workers, repeats) {
+  options(socketOptions = "no-delay")
   vlm <- engine()
-  people <- population(vlm$get_data_shape(), 200000L)
-  vlm$number_of_segments <- 1L
-  one <- median(replicate(5, seconds_of(vlm$runSimFromDataFrame(people[1, ]))))
-  plan(sequential)
-  time <- function(S) seconds_of(vlm_run_future(vlm, people, segments = S))
-  time(1)  # warm-up: tables in the page cache
-  few <- median(replicate(3, time(1)))
-  many <- median(replicate(3, time(33)))
-  cat(sprintf("overhead\t%.4f\t%.4f\t%.3f\t%.3f\n", one, (many - few) / 32, few, many))
+  people <- population(vlm$get_data_shape(), n)
+  run <- function() suppressMessages(vlm_run_future(vlm, people, cpd = cpd))
+  if (!"cpd" %in% names(formals(vlm_run_future))) {
+    vlm$cpd_format <- cpd
+    run <- function() suppressMessages(vlm_run_future(vlm, people))
+  }
+  if (kind == "one thread") {
+    run <- function() vlm_simulate(vlm, people, threads = 1, cpd = cpd)
+  } else {
+    strategy <- if (kind == "multicore") multicore else multisession
+    plan(strategy, workers = workers)
+    suppressMessages(vlm_run_future(vlm, people[seq_len(workers), ], segments = workers))
+  }
+  result <- NULL
+  figures <- vapply(seq_len(repeats), function(i) {
+    invisible(gc())
+    timed_with_prep(result <<- run())
+  }, c(seconds = 0, prep = 0, launched = 0))
+  best <- figures[, which.min(figures["seconds", ])]
+  cat(sprintf("speed\t%.3f\t%.3f\t%.3f\t%s\n", best[["seconds"]], best[["prep"]],
+              best[["launched"]], fingerprint(result, cpd)))
+}
+
+# Latencies of calls of one and of `workers` one-person chunks on warm
+# multisession workers, with R's default sockets or with no-delay.
+dispatch_case <- function(workers, no_delay) {
+  if (no_delay) options(socketOptions = "no-delay")
+  vlm <- engine()
+  people <- population(vlm$get_data_shape(), workers)
+  plan(multisession, workers = workers)
+  call <- function(k) seconds_of(vlm_run_future(vlm, people[seq_len(k), ], segments = k))
+  call(workers)  # warm-up: the package and the tables on every worker
+  one <- median(replicate(7, call(1)))
+  all <- median(replicate(7, call(workers)))
+  cat(sprintf("dispatch\t%.4f\t%.4f\t%.4f\n", one, all, (all - one) / (workers - 1)))
+}
+
+# A run of n persons with CPD runs into a dataset folder: seconds, the caller's
+# peak RSS and its persons' size, the largest worker peak RSS, files and bytes.
+dataset_case <- function(n, workers) {
+  options(socketOptions = "no-delay")
+  vlm <- engine()
+  people <- population(vlm$get_data_shape(), n)
+  plan(multisession, workers = workers)
+  suppressMessages(vlm_run_future(vlm, people[seq_len(10 * workers), ], segments = workers))
+  folder <- tempfile("bench-dataset-")
+  on.exit(unlink(folder, recursive = TRUE))
+  invisible(gc(reset = TRUE))
+  reset_peak_rss()
+  elapsed <- seconds_of(suppressMessages(vlm_run_future(vlm, people, dataset = folder,
+                                                        cpd = "runs")))
+  caller <- status_mb("VmHWM")
+  # The workers are free again: one future each reads its process's peak.
+  peaks <- lapply(seq_len(workers), function(i) future(status_mb("VmHWM"), seed = FALSE))
+  worker <- max(vapply(peaks, value, 0))
+  files <- list.files(folder, pattern = "[.]parquet$", full.names = TRUE)
+  cat(sprintf("dataset\t%.3f\t%.0f\t%.0f\t%.0f\t%d\t%.0f\n", elapsed, caller,
+              as.numeric(object.size(people)) / 2^20, worker, length(files),
+              sum(file.size(files))))
 }
 
 args <- commandArgs(trailingOnly = TRUE)
+if (length(args) >= 1 && args[[1]] == "--capacity") {
+  capacity_process(as.integer(args[[2]]), args[[3]], args[[4]], args[[5]])
+  quit(save = "no")
+}
 if (length(args) >= 1 && args[[1]] == "--case") {
-  if (args[[2]] == "overhead") overheads() else
-    run_case(args[[2]], as.integer(args[[3]]), as.integer(args[[4]]))
+  switch(args[[2]],
+         speed = speed_case(args[[3]], args[[4]], as.integer(args[[5]]), as.integer(args[[6]]),
+                            as.integer(args[[7]])),
+         dispatch = dispatch_case(as.integer(args[[3]]), as.logical(args[[4]])),
+         dataset = dataset_case(as.numeric(args[[3]]), as.integer(args[[4]])))
   quit(save = "no")
 }
 
-n <- if (length(args) >= 1) as.integer(args[[1]]) else 2000000L
-segments <- if (length(args) >= 2) as.integer(args[[2]]) else 8L
+n <- if (length(args) >= 1) as.integer(args[[1]]) else 10000000L
+workers <- if (length(args) >= 2) as.integer(args[[2]]) else 8L
 repeats <- if (length(args) >= 3) as.integer(args[[3]]) else 3L
-other <- if (length(args) >= 4) normalizePath(args[[4]], mustWork = TRUE) else NULL
+dataset_persons <- if (length(args) >= 4) as.numeric(args[[4]]) else 1e8
+other <- if (length(args) >= 5) normalizePath(args[[5]], mustWork = TRUE) else NULL
 rscript <- file.path(R.home("bin"), "Rscript")
 libraries <- paste(normalizePath(.libPaths(), mustWork = FALSE), collapse = .Platform$path.sep)
 # A case in a fresh process; `library` first in its library paths when given.
 case <- function(..., library = NULL) {
   env <- paste0("R_LIBS=", paste(c(library, libraries), collapse = .Platform$path.sep))
   line <- tail(system2(rscript, c(script, "--case", ...), stdout = TRUE, env = env), 1)
-  strsplit(line, "\t", fixed = TRUE)[[1]]
+  fields <- strsplit(line, "\t", fixed = TRUE)[[1]][-1]
+  replace(fields, fields == "NA", NA)
 }
 
-cat(sprintf("Persons: %d, segments: %d, repeats: %d, cores: %d, load: %s\n", n, segments,
-            repeats, parallel::detectCores(), paste(readLines("/proc/loadavg"), collapse = "")))
-if (!is.null(other)) cat("future (other):", other, "\n")
-cat(sprintf("%-15s %8s %8s %8s %9s %8s %10s  %s\n", "run", "seconds", "RSS MB", "peak MB",
-            "heap MB", "cold s", "latency s", "result md5"))
-kinds <- list(list(label = "one-machine", kind = "one-machine", library = NULL),
-              list(label = "future", kind = "future", library = NULL))
-if (!is.null(other)) {
-  kinds[[3]] <- list(label = "future (other)", kind = "future", library = other)
-}
-rows <- list()
-for (r in seq_len(repeats)) {
+cat(sprintf("Persons: %d, workers: %d, best of %d, cores: %d available of %d, load: %s\n",
+            n, workers, repeats, as.integer(parallelly::availableCores()),
+            parallel::detectCores(), paste(readLines("/proc/loadavg"), collapse = "")))
+cat(sprintf("%-6s %-13s %8s %8s %8s %8s %8s %10s\n", "cpd", "run", "seconds", "speed-up",
+            "share", "prep s", "prep %", "launched s"))
+if (!is.null(other)) cat("other version:", other, "\n")
+for (cpd in c("none", "runs", "sparse")) {
+  best <- list()
+  prints <- character()
+  kinds <- list(list(label = "one thread", kind = "one thread"),
+                list(label = "multisession", kind = "multisession"),
+                list(label = "multicore", kind = "multicore"))
+  if (!is.null(other) && cpd != "runs") {
+    kinds <- c(kinds, list(list(label = "multisession*", kind = "multisession", library = other),
+                           list(label = "multicore*", kind = "multicore", library = other)))
+  }
   for (k in kinds) {
-    fields <- case(k$kind, n, segments, library = k$library)
-    fields[1] <- k$label
-    rows[[length(rows) + 1]] <- fields
-    shown <- ifelse(fields == "NA", "", fields)
-    cat(sprintf("%-15s %8s %8s %8s %9s %8s %10s  %s\n", shown[1], shown[2], shown[3],
-                shown[4], shown[5], shown[6], shown[7], shown[8]))
+    fields <- case("speed", shQuote(k$kind), cpd, n, workers, repeats, library = k$library)
+    best[[k$label]] <- as.numeric(fields[1:3])
+    prints[[k$label]] <- fields[4]
+  }
+  best[["capacity"]] <- c(min(vapply(seq_len(repeats), function(i) {
+    capacity(n, workers, script, cpd)
+  }, 0)), NA, NA)
+  one <- best[["one thread"]][1]
+  for (label in c("one thread", "capacity", setdiff(names(best), c("one thread", "capacity")))) {
+    figures <- best[[label]]
+    cat(sprintf("%-6s %-13s %8.3f %8.2f %8.2f %8s %8s %10s\n", cpd, label, figures[1],
+                one / figures[1], best[["capacity"]][1] / figures[1],
+                if (is.na(figures[2])) "" else sprintf("%.3f", figures[2]),
+                if (is.na(figures[2])) "" else sprintf("%.1f", 100 * figures[2] / one),
+                if (is.na(figures[3])) "" else sprintf("%.3f", figures[3])))
+  }
+  cat(sprintf("%-6s the one-thread histories on every plan: %s\n", cpd,
+              length(unique(prints)) == 1L))
+}
+if (!is.null(other)) cat("*: the other version\n")
+
+for (library in c(list(NULL), if (!is.null(other)) list(other))) {
+  for (no_delay in c(TRUE, FALSE)) {
+    fields <- as.numeric(case("dispatch", workers, no_delay, library = library))
+    cat(sprintf(paste0("Dispatch%s, multisession x%d, %s: one chunk %.1f ms, %d chunks %.1f ms, ",
+                       "%.1f ms per future beyond the first\n"),
+                if (is.null(library)) "" else "*", workers,
+                if (no_delay) "socket no-delay" else "default sockets",
+                1000 * fields[1], workers, 1000 * fields[2], 1000 * fields[3]))
   }
 }
-column <- function(label, i) {
-  median(as.numeric(vapply(Filter(function(f) f[1] == label, rows), `[`, "", i)))
-}
-one <- column("one-machine", 2)
-for (label in setdiff(vapply(kinds, `[[`, "", "label"), "one-machine")) {
-  cat(sprintf(paste0("%s, medians: warm %.2f s (speed-up %.2f), cold %.2f s (speed-up %.2f),",
-                     " latency %.3f s; one-machine %.2f s\n"),
-              label, column(label, 2), one / column(label, 2), column(label, 6),
-              one / column(label, 6), column(label, 7), one))
-}
-cat("Identical results:", length(unique(vapply(rows, `[`, "", 8))) == 1L, "\n")
-print_overhead <- function(label, library) {
-  fields <- as.numeric(case("overhead", library = library)[-1])
-  cat(sprintf(paste0("%s: one-person run %.1f ms; plan(sequential), 2e5 persons: %.1f ms per ",
-                     "extra segment (%.2f s with 1 segment, %.2f s with 33)\n"),
-              label, 1000 * fields[1], 1000 * fields[2], fields[3], fields[4]))
-}
-print_overhead("Overheads", NULL)
-if (!is.null(other)) print_overhead("Overheads (other)", other)
+fields <- as.numeric(case("dataset", format(dataset_persons, scientific = FALSE), workers))
+cat(sprintf(paste0("Dataset run, %.0f persons, cpd \"runs\", multisession x%d: %.1f s, caller ",
+                   "peak %.0f MB (its persons %.0f MB), worker peak %.0f MB, %.0f files, ",
+                   "%.1f MB written\n"),
+            dataset_persons, workers, fields[1], fields[2], fields[3], fields[4], fields[5],
+            fields[6] / 2^20))

@@ -35,50 +35,14 @@ fastest <- function(repeats, expr) {
   min(vapply(seq_len(repeats), function(i) seconds_of(eval(expr, parent.frame(3))), 0))
 }
 
-# A capacity process: prepares its persons, says it is ready, waits for the
-# common start, runs and writes the time it ended.
-capacity_process <- function(n, folder, id) {
-  vlm <- engine()
-  people <- population(vlm$get_data_shape(), n)
-  vlm_simulate(vlm, people[seq_len(min(n, 1000L)), ], threads = 1)  # tables in the page cache
-  file.create(file.path(folder, paste0("ready-", id)))
-  while (!file.exists(file.path(folder, "go"))) Sys.sleep(0.005)
-  vlm_simulate(vlm, people, threads = 1)
-  writeLines(format(as.numeric(Sys.time()), digits = 17), file.path(folder, paste0("end-", id)))
-}
-
 args <- commandArgs(trailingOnly = TRUE)
 if (length(args) >= 1 && args[[1]] == "--capacity") {
-  capacity_process(as.integer(args[[2]]), args[[3]], args[[4]])
+  capacity_process(as.integer(args[[2]]), args[[3]], args[[4]], args[[5]])
   quit(save = "no")
 }
 
 n <- if (length(args) >= 1) as.integer(args[[1]]) else 10000000L
 repeats <- if (length(args) >= 2) as.integer(args[[2]]) else 3L
-rscript <- file.path(R.home("bin"), "Rscript")
-libraries <- paste(normalizePath(.libPaths(), mustWork = FALSE), collapse = .Platform$path.sep)
-
-# Seconds from the common start of `processes` processes of n / processes
-# persons each to the end of the last.
-capacity <- function(processes) {
-  folder <- tempfile("vlm-capacity-")
-  dir.create(folder)
-  on.exit(unlink(folder, recursive = TRUE))
-  each <- as.integer(n %/% processes)
-  for (id in seq_len(processes)) {
-    system2(rscript, c(script, "--capacity", each, folder, id), wait = FALSE,
-            env = paste0("R_LIBS=", libraries))
-  }
-  ready <- file.path(folder, paste0("ready-", seq_len(processes)))
-  while (!all(file.exists(ready))) Sys.sleep(0.01)
-  start <- as.numeric(Sys.time())
-  file.create(file.path(folder, "go"))
-  ends <- file.path(folder, paste0("end-", seq_len(processes)))
-  while (!all(file.exists(ends))) Sys.sleep(0.01)
-  Sys.sleep(0.05)  # the last line is written
-  max(vapply(ends, function(f) as.numeric(readLines(f)), 0)) - start
-}
-
 vlm <- engine()
 people <- population(vlm$get_data_shape(), n)
 cores <- as.integer(parallelly::availableCores())
@@ -93,7 +57,7 @@ cat(sprintf("%8s %10s %9s %12s %10s %9s\n", "threads", "seconds", "speed-up", "c
 cat(sprintf("%8d %10.3f %9.2f %12s %10s %9s\n", 1L, one, 1, "", "", ""))
 for (threads in counts) {
   took <- fastest(repeats, vlm_simulate(vlm, people, threads = threads))
-  machine <- min(vapply(seq_len(repeats), function(i) capacity(threads), 0))
+  machine <- min(vapply(seq_len(repeats), function(i) capacity(n, threads, script), 0))
   cat(sprintf("%8d %10.3f %9.2f %12.3f %10.2f %9.2f\n", threads, took, one / took, machine,
               one / machine, machine / took))
 }

@@ -13,7 +13,7 @@
 }
 \usage{
 vlm_simulate(vlm, persons, threads = NULL, segments = NULL, cpd = NULL,
-             missing = "-999")
+             missing = "-999", dataset = NULL)
 vlm_simulate_cohort(vlm, n, birth_cohort, sex = 0L, race = 0L, threads = NULL,
                     segments = NULL, cpd = NULL, missing = "-999")
 vlm_cpd_runs(result)
@@ -57,6 +57,17 @@ vlm_cpd_runs(result)
     quit, alive at the end of 2200) is written in the three age columns:
     \code{"-999"}, the engine's code, or \code{"NA"}. Every result helper
     reads both.}
+  \item{dataset}{For \code{vlm_simulate}, \code{NULL}, or the path of a
+    folder: the histories (and with \code{cpd = "runs"} the runs) are written
+    there as Parquet files, chunk by chunk as the run goes, with a manifest
+    written last, instead of being returned (see
+    \code{\link{vlm_open_dataset}}); memory then holds one chunk of at most
+    about four million persons (or one segment, when larger) at a time,
+    whatever the number of persons. The persons' other columns are written
+    too and must hold whole numbers, numbers, logical values or texts (a
+    factor or a date is refused: convert it first). With \code{missing =
+    "NA"} the ages are written as missing values. The folder is created when
+    missing; it must be new, empty or the folder of an unfinished dataset.}
   \item{result}{What \code{vlm_simulate(..., cpd = "runs")} returned.}
 }
 \details{
@@ -117,12 +128,15 @@ vlm_cpd_runs(result)
   what \code{\link{vlm_run_record}} needs; with \code{"runs"},
   \code{cpd_runs} holds the runs, which \code{vlm_cpd_runs()} returns as a
   data frame and \code{\link{vlm_cpd_long}} turns into a table by age.
+  With \code{dataset}, a \code{vlm_dataset} object instead (see
+  \code{\link{vlm_open_dataset}}): the rows read back are the columns of the
+  result, the runs those of \code{vlm_cpd_runs()}.
 }
 \seealso{\code{\link{vlm_histories}} (printing, summaries, plots),
   \code{\link{vlm_cpd_long}}, \code{\link{vlm_run_record}} (reproducing a
   run), \code{\link{vlm_engine}}, \code{\link{VLMInterface}}
   (\code{runSimFromDataFrame}), \code{\link{vlm_run_future}} for clusters
-  and batch schedulers.}
+  and batch schedulers, \code{\link{vlm_open_dataset}}.}
 \examples{
 vlm <- new(VLMInterface)
 people <- data.frame(id = 1:2000, race = 0L, sex = rep(0:1, 1000),

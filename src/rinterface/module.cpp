@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "rinterface/history_assembly.h"
 #include "rinterface/module_functions.h"
+#include "rinterface/packed_histories.h"
+#include "rinterface/packed_persons.h"
 #include "rinterface/vlm_interface.h"
 
 namespace {
@@ -37,13 +40,20 @@ RCPP_MODULE(VovazarEvizudade) {
     Rcpp::function("advance_rngstream_seed", &AdvanceRngStreamSeedForR,
                    Rcpp::List::create(Rcpp::_["seed"], Rcpp::_["calls"]),
                    "The RngStream seed moved on by `calls` calls of incrementSubstreams()");
-    Rcpp::function("check_population_persons", &CheckPopulationPersons,
-                   Rcpp::List::create(Rcpp::_["engine"], Rcpp::_["persons"]),
-                   "Refuses persons as the engine's population run would, without running");
+    Rcpp::function("prepare_population", &PreparePopulationForR,
+                   Rcpp::List::create(Rcpp::_["engine"], Rcpp::_["persons"], Rcpp::_["tables"],
+                                      Rcpp::_["chunks"] = R_NilValue, Rcpp::_["threads"] = 1),
+                   "Refuses persons as the engine's population run would, without running, "
+                   "and packs them for workers");
+    Rcpp::function("unpack_persons", &UnpackPersonsForR, Rcpp::List::create(Rcpp::_["packed"]),
+                   "The person columns of persons packed by prepare_population()");
+    Rcpp::function("load_run_tables", &LoadRunTables, Rcpp::List::create(Rcpp::_["engine"]),
+                   "The tables of the engine's paths, loaded once for the runs that follow");
     Rcpp::function("simulate_segments", &SimulateSegmentsForR,
                    Rcpp::List::create(Rcpp::_["engine"], Rcpp::_["persons"], Rcpp::_["segments"],
                                       Rcpp::_["first_segment"], Rcpp::_["segment_count"],
-                                      Rcpp::_["total_persons"], Rcpp::_["threads"], Rcpp::_["cpd"]),
+                                      Rcpp::_["total_persons"], Rcpp::_["threads"], Rcpp::_["cpd"],
+                                      Rcpp::_["tables"] = R_NilValue),
                    "Simulates segments of a population run on worker threads");
     Rcpp::function(
         "count_segments", &CountSegmentsForR,
@@ -56,6 +66,20 @@ RCPP_MODULE(VovazarEvizudade) {
     Rcpp::function("finish_counts", &FinishCountsForR,
                    Rcpp::List::create(Rcpp::_["limbs"], Rcpp::_["unit"]),
                    "Exact counts as numbers");
+    Rcpp::function("history_assembly", &HistoryAssemblyForR,
+                   Rcpp::List::create(Rcpp::_["persons"], Rcpp::_["cpd"]),
+                   "The histories of a run, put together from its parts as they arrive");
+    Rcpp::function("assembly_add", &AssemblyAddForR,
+                   Rcpp::List::create(Rcpp::_["assembly"], Rcpp::_["first_row"], Rcpp::_["rows"],
+                                      Rcpp::_["part"]),
+                   "Adds a part of the run, from row first_row, to its assembly");
+    Rcpp::function("assembly_columns", &AssemblyColumnsForR,
+                   Rcpp::List::create(Rcpp::_["assembly"]), "The columns of an assembled run");
+    Rcpp::function("pack_ages", &PackAgesForR, Rcpp::List::create(Rcpp::_["columns"]),
+                   "The three ages of each person in one integer, or NULL when one does not fit");
+    Rcpp::function("pack_runs", &PackRunsForR,
+                   Rcpp::List::create(Rcpp::_["runs"], Rcpp::_["persons"]),
+                   "Cigarettes-per-day runs in a byte per person and an integer per run, or NULL");
     Rcpp::function("default_segment_count", &DefaultSegmentCount,
                    Rcpp::List::create(Rcpp::_["persons"]),
                    "The segment count of a run that states none: persons alone decide it");

@@ -13,19 +13,33 @@
 Rcpp::NumericVector AdvanceRngStreamSeedForR(Rcpp::NumericVector seed, double calls);
 
 // Refuses `persons` exactly as a population run of `engine` (an R VLMInterface
-// object) would before its first segment: the data frame check, the tables
-// loaded from the engine's paths, every person against those tables. Runs nothing.
-void CheckPopulationPersons(SEXP engine, Rcpp::DataFrame persons);
+// object) would before its first segment: the immediate-cessation year, the
+// data frame check, the tables (loaded from the engine's paths when `tables`
+// is NULL, else the result of calling `tables`, an R function that returns
+// tables from load_run_tables()), every person against those tables. Runs
+// nothing; returns the persons packed (rinterface/packed_persons.h), a vector
+// for each chunk of consecutive rows of `chunks` rows (NULL: none), and which
+// of the three person columns vary. The persons are checked (and packed) on
+// `threads` threads, with the messages and order of the run.
+Rcpp::List PreparePopulationForR(SEXP engine, Rcpp::DataFrame persons, SEXP tables, SEXP chunks,
+                                 int threads);
+
+// The tables of `engine`'s paths, loaded once for the runs that follow (an R
+// external pointer whose attribute "notes" holds what loading them said;
+// loader errors pass on as R errors).
+SEXP LoadRunTables(SEXP engine);
 
 // Simulates `persons`, the rows of segments first_segment .. first_segment +
 // segment_count - 1 (from 1) of a run of total_persons persons in `segments`
 // segments, on `threads` threads, with the settings of `engine`, into a list
-// of the history columns (and the CPD texts or runs of `cpd`), the segment
-// count and the notes of the run. NA for segments: PersonBoundSegmentCount;
-// NA for the others: the whole run of the persons given.
+// of the history columns (and the CPD texts or runs of `cpd`; "listed_runs":
+// the runs of every age the texts list, for a caller to make the texts of),
+// the segment count and the notes of the run. NA for segments: PersonBoundSegmentCount;
+// NA for the others: the whole run of the persons given. `tables`: NULL for
+// the tables of the engine's paths, read now, or tables from load_run_tables().
 Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double segments,
                                 double first_segment, double segment_count, double total_persons,
-                                int threads, std::string cpd);
+                                int threads, std::string cpd, SEXP tables);
 
 // The same run counted by calendar year instead of kept: `counting` (from the
 // package's R code) gives the first year and the number of years, the age

@@ -112,19 +112,39 @@ PersonColumns ReadPersonColumns(Rcpp::DataFrame& df) {
 
 void CheckPersonsAgainstTables(const VovazarEvizudadeSharedData& data,
                                const PersonColumns& columns) {
-    const int* race = INTEGER(columns.race);
-    const int* sex = INTEGER(columns.sex);
-    const int* yearOfBirth = INTEGER(columns.yearOfBirth);
     const R_xlen_t n = columns.yearOfBirth.size();
+    const R_xlen_t refused = FirstRefusedPerson(data, INTEGER(columns.race), INTEGER(columns.sex),
+                                                INTEGER(columns.yearOfBirth), 0, n);
+    if (refused < n) RefusePerson(data, columns, refused);
+}
+
+R_xlen_t FirstRefusedPerson(const VovazarEvizudadeSharedData& data, const int* race, const int* sex,
+                            const int* yearOfBirth, R_xlen_t from, R_xlen_t to) {
     CheckedPersons checked(data, PersonRules::kBeforeRun);
-    for (R_xlen_t i = 0; i < n; ++i) {
-        const long y = yearOfBirth[i];
-        const long s = sex[i];
-        const long r = race[i];
-        const PersonFault fault = checked.Find(r, s, y);
-        if (fault != PersonFault::kNone)
-            Rcpp::stop(DescribePersonFault(data, fault, r, s, y).message);
+    for (R_xlen_t i = from; i < to; ++i) {
+        if (checked.Find(race[i], sex[i], yearOfBirth[i]) != PersonFault::kNone) return i;
     }
+    return to;
+}
+
+void RefusePerson(const VovazarEvizudadeSharedData& data, const PersonColumns& columns,
+                  R_xlen_t row) {
+    const long r = INTEGER(columns.race)[row];
+    const long s = INTEGER(columns.sex)[row];
+    const long y = INTEGER(columns.yearOfBirth)[row];
+    int cohort = 0;
+    const PersonFault fault = FindPersonFault(data, r, s, y, PersonRules::kBeforeRun, cohort);
+    Rcpp::stop(DescribePersonFault(data, fault, r, s, y).message);
+}
+
+bool AllEqual(const Rcpp::IntegerVector& values) {
+    const R_xlen_t n = values.size();
+    if (n == 0) return false;
+    const int* v = INTEGER(values);
+    for (R_xlen_t i = 1; i < n; ++i) {
+        if (v[i] != v[0]) return false;
+    }
+    return true;
 }
 
 PersonRows RowsOf(const PersonColumns& columns) {

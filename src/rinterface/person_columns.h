@@ -73,6 +73,19 @@ PersonColumns ReadPersonColumns(Rcpp::DataFrame& df);
 void CheckPersonsAgainstTables(const VovazarEvizudadeSharedData& data,
                                const PersonColumns& columns);
 
+// The same check on rows from .. to - 1 of columns given by their values: the
+// first row refused, or `to`. No R call: any thread.
+R_xlen_t FirstRefusedPerson(const VovazarEvizudadeSharedData& data, const int* race, const int* sex,
+                            const int* yearOfBirth, R_xlen_t from, R_xlen_t to);
+// Stops with the refusal of the person of `row` (one FirstRefusedPerson found).
+[[noreturn]] void RefusePerson(const VovazarEvizudadeSharedData& data, const PersonColumns& columns,
+                               R_xlen_t row);
+
+// True when the column has rows and all equal the first: a result leaves such
+// a person column out. Empty columns count as varying, so that an empty result
+// keeps its person columns.
+bool AllEqual(const Rcpp::IntegerVector& values);
+
 // The checked columns as the run layer reads them (they must outlive the run).
 PersonRows RowsOf(const PersonColumns& columns);
 

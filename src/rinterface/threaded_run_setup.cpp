@@ -4,6 +4,7 @@
 
 #include "engine/rng_strategy_names.h"
 #include "platform/console.h"
+#include "rinterface/held_tables.h"
 #include "rinterface/shared_tables.h"
 
 bool Given(double value) { return !ISNAN(value); }
@@ -52,9 +53,11 @@ RunPlan CheckedThreadedRun(const VLMInterface& vlm, Rcpp::DataFrame& persons, in
 }
 
 SharedTables LoadCheckedTables(const VLMInterface& vlm, const PersonColumns& columns,
-                               std::string& notes) {
+                               std::string& notes, SEXP held) {
     SharedTables tables;
-    {
+    if (!Rf_isNull(held)) {
+        tables = RetainHeldTables(held);
+    } else {
         platform::TextRecorder recorder(platform::Stream::Err, notes, true);
         tables = LoadSharedTables(vlm.runTablePaths());
     }

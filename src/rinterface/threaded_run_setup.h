@@ -33,9 +33,10 @@ RunPlan ThreadedRunPlan(const VLMInterface& vlm, std::int64_t given, double segm
 RunPlan CheckedThreadedRun(const VLMInterface& vlm, Rcpp::DataFrame& persons, int threads,
                            double segments, double first, double count, double total);
 
-// The engine's tables, loaded once, with `columns` checked against them; what
-// reading them says (rows skipped, say) is kept in `notes`, not printed.
+// The engine's tables, loaded once (or those `held` holds for this process,
+// when it is not NULL), with `columns` checked against them; what reading them
+// says (rows skipped, say) is kept in `notes`, not printed.
 SharedTables LoadCheckedTables(const VLMInterface& vlm, const PersonColumns& columns,
-                               std::string& notes);
+                               std::string& notes, SEXP held = R_NilValue);
 
 #endif

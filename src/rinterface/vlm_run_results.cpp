@@ -12,17 +12,6 @@
 
 namespace {
 
-// Empty columns count as varying, so an empty result keeps its person columns.
-bool AllEqual(const Rcpp::IntegerVector& values) {
-    const R_xlen_t n = values.size();
-    if (n == 0) return false;
-    const int* v = INTEGER(values);
-    for (R_xlen_t i = 1; i < n; ++i) {
-        if (v[i] != v[0]) return false;
-    }
-    return true;
-}
-
 // A checked person column holds its persons' codes unchanged; one without
 // attributes is the result column as it is (R copies it before either changes),
 // one with attributes is copied without them.

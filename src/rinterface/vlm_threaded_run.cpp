@@ -23,6 +23,8 @@
 
 namespace {
 
+constexpr const char* kListedRunsName = "listed_runs";
+
 // The result list: the history columns, the CPD texts or runs, the segment
 // count and the notes. R allocates it under unwind protection, so that an
 // allocation error unwinds the run's batches instead of jumping over them; no
@@ -92,11 +94,15 @@ struct RunResult {
 
 Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double segments,
                                 double first_segment, double segment_count, double total_persons,
-                                int threads, std::string cpd) {
+                                int threads, std::string cpd, SEXP tables) {
     const VLMInterface& vlm = EngineOf(engine);
     return AtCoreBoundary([&] {
         CpdFormat format;
-        if (!ParseRunCpdFormat(cpd, &format)) {
+        // Runs of every age the texts list: what a caller makes the texts from.
+        const bool listed = cpd == kListedRunsName;
+        if (listed) {
+            format = CpdFormat::Runs;
+        } else if (!ParseRunCpdFormat(cpd, &format)) {
             Rcpp::stop("cpd must be 'none', 'sparse', 'legacy' or 'runs'. Provided: " + cpd);
         }
         const RunPlan plan = CheckedThreadedRun(vlm, persons, threads, segments, first_segment,
@@ -113,11 +119,12 @@ Rcpp::List SimulateSegmentsForR(SEXP engine, Rcpp::DataFrame persons, double seg
         // What reading the tables says comes back as a note for R to give as a
         // message.
         std::string notes;
-        SharedTables tables = LoadCheckedTables(vlm, columns, notes);
-        HistoryColumnsSink sink(AgeColumnsOf(ages), format, texts.get());
+        SharedTables loaded = LoadCheckedTables(vlm, columns, notes, tables);
+        HistoryColumnsSink sink(AgeColumnsOf(ages), format, texts.get(),
+                                listed ? CpdRunAges::Listed : CpdRunAges::WhileAlive);
         {
             // The tables are given up before R makes the result.
-            const RunInputs inputs = vlm.runInputs(std::move(tables), columns);
+            const RunInputs inputs = vlm.runInputs(std::move(loaded), columns);
             RunFromR(plan, inputs, sink, threads);
         }
         RunResult made{&ages, texts.get(), format == CpdFormat::Runs ? &sink : nullptr,

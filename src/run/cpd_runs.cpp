@@ -5,10 +5,13 @@
 #include "engine/smoking_simulator.h"
 #include "run/cpd_text.h"
 
-void AppendCpdRuns(std::int64_t row, const PersonHistory& h, std::vector<CpdRun>& runs) {
+void AppendCpdRuns(std::int64_t row, const PersonHistory& h, std::vector<CpdRun>& runs,
+                   CpdRunAges ages) {
     if (h.initiationAge == kNotApplicable) return;
     int listed = ListedCpdAges(h);
-    if (h.deathAge != kNotApplicable) listed = std::min(listed, h.deathAge - h.initiationAge + 1);
+    if (ages == CpdRunAges::WhileAlive && h.deathAge != kNotApplicable) {
+        listed = std::min(listed, h.deathAge - h.initiationAge + 1);
+    }
     const std::size_t first = runs.size();
     for (int j = 0; j < listed;) {
         const int end = EqualValuesEnd(h.cpdByAge, j + 1, listed);

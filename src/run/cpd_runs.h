@@ -21,9 +21,15 @@ struct CpdRun {
     std::int32_t cpd;
 };
 
+// Which ages runs cover: those the person smokes while alive (what users are
+// given), or every age the text lists, after death too (what the text can be
+// made again from).
+enum class CpdRunAges { WhileAlive, Listed };
+
 // Appends the runs of the history of the person of `row` to `runs` (none for a
 // never-smoker, or a smoker who dies before the first age listed).
-void AppendCpdRuns(std::int64_t row, const PersonHistory& history, std::vector<CpdRun>& runs);
+void AppendCpdRuns(std::int64_t row, const PersonHistory& history, std::vector<CpdRun>& runs,
+                   CpdRunAges ages = CpdRunAges::WhileAlive);
 
 // The runs of persons of one segment, in row order.
 class CpdRunBatch final : public StagedPiece {

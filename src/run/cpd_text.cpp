@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -195,6 +196,34 @@ int MakeCpdTextKey(const PersonHistory& h, CpdFormat format, std::uint64_t* key)
         key[words++] = run;
         key[words++] = static_cast<std::uint64_t>(end - j);
         j = end;
+    }
+    return words;
+}
+
+int CpdTextKeyOfRuns(const std::int32_t* fromAge, const std::int32_t* toAge,
+                     const std::int32_t* cpd, std::size_t count, CpdFormat format,
+                     std::uint64_t* key) {
+    if (count == 0) return 0;
+    // Contiguous runs within ages 0 to 99 hold at most 100 ages, so at most 100
+    // runs: the key fits its capacity.
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool follows = i == 0 || fromAge[i] == toAge[i - 1] + 1;
+        if (!follows || fromAge[i] < 0 || fromAge[i] > toAge[i] || toAge[i] > kLastListedAge) {
+            throw std::invalid_argument(
+                "cigarettes-per-day runs must follow each other, age after age, within ages 0 "
+                "to 99");
+        }
+    }
+    key[0] = format == CpdFormat::Legacy
+                 ? kLegacyFlag | std::uint64_t{static_cast<std::uint16_t>(fromAge[0])}
+                                     << kFirstAgeShift
+                 : 0;
+    int words = 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        // A run's value is a text's value already: written from a double it
+        // reads back as itself.
+        key[words++] = BitsOf(static_cast<double>(cpd[i]));
+        key[words++] = static_cast<std::uint64_t>(toAge[i] - fromAge[i] + 1);
     }
     return words;
 }

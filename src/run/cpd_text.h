@@ -9,6 +9,7 @@
 #ifndef VELMORA_RUN_CPD_TEXT_H
 #define VELMORA_RUN_CPD_TEXT_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/person_history.h"
@@ -37,6 +38,17 @@ std::int32_t TruncatedCpdValue(double value);
 // comparisons. Runs are of equal bits, so values that compare equal but differ
 // in bits (0 and -0) end a run: never a wrong text.
 int EqualValuesEnd(const double* values, int j, int end);
+
+// The key of the text of a person whose runs of the listed ages
+// (run/cpd_runs.h: CpdRunAges::Listed) are the `count` runs given as columns,
+// in age order: a key of the same text as the key of the person's history, in
+// `format` (sparse or legacy), written into `key` (room for
+// kCpdTextKeyCapacity words). Returns its length in words, 0 for no runs (the
+// empty text). Runs that cannot be one person's listed ages (a gap or an
+// overlap, an age outside 0 to 99) throw std::invalid_argument.
+int CpdTextKeyOfRuns(const std::int32_t* fromAge, const std::int32_t* toAge,
+                     const std::int32_t* cpd, std::size_t count, CpdFormat format,
+                     std::uint64_t* key);
 
 // The hash a text column finds a key by; a function of the key's words alone.
 std::uint64_t CpdTextKeyHash(const std::uint64_t* key, int words);

@@ -19,10 +19,11 @@ constexpr std::size_t kWordsPerText = 16;
 class HistoryColumnsOutput final : public SegmentOutput {
   public:
     HistoryColumnsOutput(std::int64_t segment, std::int64_t persons, const AgeColumns& ages,
-                         CpdFormat format)
+                         CpdFormat format, CpdRunAges runAges)
         : segment_(segment),
           ages_(ages),
           format_(format),
+          runAges_(runAges),
           // A batch of a small segment takes no more room than its persons need
           // (a batch that fills up is handed over, and another one started).
           texts_(static_cast<std::size_t>(
@@ -41,7 +42,7 @@ class HistoryColumnsOutput final : public SegmentOutput {
             case CpdFormat::None:
                 return false;
             case CpdFormat::Runs:
-                AppendCpdRuns(row, h, runs_->runs);
+                AppendCpdRuns(row, h, runs_->runs, runAges_);
                 return runs_->runs.size() >= kRunsPerBatch;
             case CpdFormat::Sparse:
             case CpdFormat::Legacy:
@@ -80,6 +81,7 @@ class HistoryColumnsOutput final : public SegmentOutput {
     std::int64_t segment_;
     AgeColumns ages_;
     CpdFormat format_;
+    CpdRunAges runAges_;
     std::size_t texts_;
     std::size_t words_;
     std::unique_ptr<CpdKeyBatch> keys_;
@@ -105,12 +107,13 @@ bool CpdKeyBatch::Full() const {
            capacity_ - used_ < static_cast<std::size_t>(kCpdTextKeyCapacity);
 }
 
-HistoryColumnsSink::HistoryColumnsSink(AgeColumns ages, CpdFormat format, CpdTextStore* texts)
-    : ages_(ages), format_(format), texts_(texts) {}
+HistoryColumnsSink::HistoryColumnsSink(AgeColumns ages, CpdFormat format, CpdTextStore* texts,
+                                       CpdRunAges runAges)
+    : ages_(ages), format_(format), texts_(texts), runAges_(runAges) {}
 
 std::unique_ptr<SegmentOutput> HistoryColumnsSink::Open(std::int64_t segment, std::int64_t,
                                                         std::int64_t count) {
-    return std::make_unique<HistoryColumnsOutput>(segment, count, ages_, format_);
+    return std::make_unique<HistoryColumnsOutput>(segment, count, ages_, format_, runAges_);
 }
 
 void HistoryColumnsSink::Deliver(std::unique_ptr<StagedPiece> piece) {

@@ -64,8 +64,9 @@ class CpdTextStore {
 
 class HistoryColumnsSink final : public RunSink {
   public:
-    // `format` sparse or legacy needs `texts`; runs are kept here.
-    HistoryColumnsSink(AgeColumns ages, CpdFormat format, CpdTextStore* texts);
+    // `format` sparse or legacy needs `texts`; runs are kept here, over `runAges`.
+    HistoryColumnsSink(AgeColumns ages, CpdFormat format, CpdTextStore* texts,
+                       CpdRunAges runAges = CpdRunAges::WhileAlive);
 
     bool WantsCpdByAge() const override { return format_ != CpdFormat::None; }
     std::unique_ptr<SegmentOutput> Open(std::int64_t segment, std::int64_t firstRow,
@@ -80,6 +81,7 @@ class HistoryColumnsSink final : public RunSink {
     AgeColumns ages_;
     CpdFormat format_;
     CpdTextStore* texts_;
+    CpdRunAges runAges_;
     std::vector<std::unique_ptr<CpdRunBatch>> runs_;
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,10 +49,10 @@ std::string Compose(const TextCase& c, CpdFormat format) {
     return std::string(out.data(), words > 0 ? ComposeCpdText(key, words, out.data()) : 0);
 }
 
-TEST(CpdText, ListsTheSmokingAgesWithEachValueWrittenInFull) {
+std::vector<TextCase> TextCases() {
     const short kStillSmoking = kNotApplicable;
     const short lateBirth = static_cast<short>(wSIM_CUTOFF_YEAR - 20);  // age 20 at the cutoff
-    const TextCase cases[] = {
+    return {
         {"one age", 30, 30, 1950, {20.9}, "20", "30 (20)"},
         {"short forms and their edges",
          10,
@@ -92,9 +93,62 @@ TEST(CpdText, ListsTheSmokingAgesWithEachValueWrittenInFull) {
         {"initiation after 99", 100, 101, 1950, {1, 2}, "", ""},
         {"cessation before initiation", 30, 29, 1950, {1}, "", ""},
     };
-    for (const TextCase& c : cases) {
+}
+
+TEST(CpdText, ListsTheSmokingAgesWithEachValueWrittenInFull) {
+    for (const TextCase& c : TextCases()) {
         EXPECT_EQ(Compose(c, CpdFormat::Sparse), c.sparse) << c.name;
         EXPECT_EQ(Compose(c, CpdFormat::Legacy), c.legacy) << c.name;
+    }
+}
+
+// The texts a caller makes from runs that travelled instead of texts: the runs
+// of every listed age, the years after death included, give the engine's text.
+TEST(CpdText, TheRunsOfTheListedAgesMakeTheEngineText) {
+    for (const TextCase& c : TextCases()) {
+        for (const short death : {kNotApplicable, c.initAge, static_cast<short>(c.initAge - 5)}) {
+            const History history(c.initAge, c.cessAge, c.yearOfBirth, c.values, death);
+            std::vector<CpdRun> runs;
+            AppendCpdRuns(3, history.value, runs, CpdRunAges::Listed);
+            std::vector<std::int32_t> from, to, cpd;
+            for (const CpdRun& r : runs) {
+                from.push_back(r.fromAge);
+                to.push_back(r.toAge);
+                cpd.push_back(r.cpd);
+            }
+            for (const CpdFormat format : {CpdFormat::Sparse, CpdFormat::Legacy}) {
+                std::uint64_t key[kCpdTextKeyCapacity];
+                const int words =
+                    CpdTextKeyOfRuns(from.data(), to.data(), cpd.data(), runs.size(), format, key);
+                std::vector<char> out(kCpdTextCapacity);
+                const std::string text(out.data(),
+                                       words > 0 ? ComposeCpdText(key, words, out.data()) : 0);
+                EXPECT_EQ(text, format == CpdFormat::Sparse ? c.sparse : c.legacy)
+                    << c.name << ", death at " << death;
+            }
+        }
+    }
+}
+
+TEST(CpdText, RunsThatAreNoPersonsListedAgesAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> from, to;
+    };
+    const Case cases[] = {
+        {"a gap", {20, 23}, {21, 25}},
+        {"an overlap", {20, 21}, {22, 25}},
+        {"a run that ends before it starts", {20}, {19}},
+        {"a negative age", {-1}, {3}},
+        {"past age 99", {98}, {100}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::int32_t> cpd(c.from.size(), 10);
+        std::uint64_t key[kCpdTextKeyCapacity];
+        EXPECT_THROW(CpdTextKeyOfRuns(c.from.data(), c.to.data(), cpd.data(), c.from.size(),
+                                      CpdFormat::Sparse, key),
+                     std::invalid_argument)
+            << c.name;
     }
 }
 

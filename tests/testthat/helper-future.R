@@ -22,6 +22,33 @@ varied_persons <- function(n) {
           birth_cohort = rep(c(1950, 1951, 1952, 1950), length.out = n))
 }
 
+# A path for a dataset folder (not created) that is removed when the calling
+# test ends.
+local_dataset_path <- function(env = parent.frame()) {
+  path <- tempfile("dataset-")
+  do.call(on.exit, list(bquote(unlink(.(path), recursive = TRUE)), TRUE, FALSE), envir = env)
+  path
+}
+
+# The rows (from 1) of segments `k` of a run of n persons in S segments.
+segment_rows <- function(n, S, k) {
+  sizes <- rep(c(n %/% S + 1, n %/% S), c(n %% S, S - n %% S))
+  starts <- cumsum(c(0, sizes))
+  as.integer(unlist(lapply(sort(k), function(j) starts[j] + seq_len(sizes[j]))))
+}
+
+# The columns of a result as a plain data frame, as a dataset reads them back.
+plain_frame <- function(result) {
+  structure(lapply(result, identity), class = "data.frame",
+            row.names = .set_row_names(nrow(result)))
+}
+
+# `frame` with compact row names, as a run builds its result.
+renumbered <- function(frame) {
+  rownames(frame) <- NULL
+  frame
+}
+
 # Variants of `good` (12 rows) that a population run refuses, each for another
 # reason: a missing column, a sex, a birth cohort above 2100, a missing race, a
 # race and a year of birth the tables lack, race 1 with sex 1.

@@ -96,6 +96,72 @@ test_that("multisession workers and the batchtools path give the one-machine his
   expect_identical(as.data.frame(vlm_run_future(vlm, people, segments = 7)), expected)
 })
 
+test_that("texts made on the caller and CPD runs are those of one machine under every plan", {
+  vlm <- run_engine("legacy_random", "none")
+  vlm$rngstream_seed <- c(3, 1, 4, 1, 5, 9)
+  people <- cbind(varied_persons(60), id = sprintf("p%02d", 1:60))
+  fixed <- persons(race = rep(1L, 20), sex = 0L, birth_cohort = 1951L)
+  expected <- list(
+    sparse = one_machine(run_engine("legacy_random", "sparse"), 7L),
+    legacy = one_machine(run_engine("legacy_random", "legacy"), 7L)
+  )
+  for (format in names(expected)) expected[[format]]$rngstream_seed <- vlm$rngstream_seed
+  plans <- list(sequential = list(future::sequential),
+                multisession = list(future::multisession, workers = 2),
+                multicore = list(future::multicore, workers = 3))
+  for (name in names(plans)) {
+    do.call(local_plan, plans[[name]])
+    for (format in names(expected)) {
+      expect_identical(as.data.frame(vlm_run_future(vlm, people, segments = 7, cpd = format)),
+                       expected[[format]]$runSimFromDataFrame(people),
+                       label = paste(name, format))
+    }
+    # Runs: the histories of the one-machine run, with the runs vlm_simulate() gives.
+    runs <- vlm_run_future(vlm, people, segments = 7, cpd = "runs")
+    expect_identical(as.data.frame(runs), one_machine(vlm, 7L)$runSimFromDataFrame(people),
+                     label = name)
+    expect_identical(vlm_cpd_runs(runs),
+                     vlm_cpd_runs(vlm_simulate(vlm, people, threads = 1, segments = 7,
+                                               cpd = "runs")), label = name)
+    expect_gt(nrow(vlm_cpd_runs(runs)), 30)
+    cohort <- vlm_run_future_fixed(vlm, 20, 1, 0, 1951, segments = 3, cpd = "runs")
+    expect_identical(as.data.frame(cohort),
+                     one_machine(vlm, 3L)$runSimFromFixedValues(20L, 1L, 0L, 1951L), label = name)
+    expect_identical(vlm_cpd_runs(cohort),
+                     vlm_cpd_runs(vlm_simulate(vlm, fixed, threads = 1, segments = 3,
+                                               cpd = "runs")), label = name)
+  }
+  expect_error(vlm_run_future(vlm, people, cpd = "Sparse"),
+               "cpd must be NULL or one of \"none\", \"sparse\", \"legacy\", \"runs\"",
+               fixed = TRUE)
+  expect_error(vlm_run_future(vlm, people, cpd = "runs", summarise = nrow),
+               "cpd = \"runs\" gives the runs beside the histories, which summarise does not see",
+               fixed = TRUE)
+})
+
+test_that("each job runs on the cores its worker may use, and the histories do not change", {
+  vlm <- run_engine("legacy_random", "sparse")
+  people <- varied_persons(80)
+  expected <- one_machine(vlm, 9L)$runSimFromDataFrame(people)
+  threads_of <- function() {
+    bundle <- vlm_run_future(vlm, people, segments = 9, attach_run_info = TRUE)
+    expect_identical(bundle$results, expected)
+    bundle$run_info$threads
+  }
+  # A sequential plan runs in this process, on what it may use.
+  local_plan(future::sequential)
+  for (cores in c(1L, 3L)) {
+    old <- options(mc.cores = cores)
+    expect_identical(threads_of(), cores)
+    options(old)
+  }
+  # A multisession or multicore worker is given one core.
+  local_plan(future::multisession, workers = 2)
+  expect_identical(threads_of(), c(1L, 1L))
+  local_plan(future::multicore, workers = 3)
+  expect_identical(threads_of(), c(1L, 1L, 1L))
+})
+
 test_that("chunks of segments give the one-machine histories however the segments fall", {
   # Three workers make three chunks: segments of both sizes in one chunk, a
   # chunk that starts after the longer segments, chunks of one segment.
@@ -374,15 +440,28 @@ test_that("progress ticks once per finished segment, and only when asked", {
   local_plan(future::sequential)
   vlm <- run_engine("legacy_random")
   people <- varied_persons(10)
-  old <- options(progressr.enable = TRUE)
+  old <- options(progressr.enable = TRUE, mc.cores = 1L)
   on.exit(options(old), add = TRUE)
-  types <- character()
-  withCallingHandlers(
-    vlm_run_future(vlm, people, segments = 12),
-    progression = function(p) types <<- c(types, p$type)
-  )
-  # Ten segments hold persons; the two empty ones are not sent.
-  expect_identical(types, c("initiate", rep("update", 10), "finish"))
+  progress <- function() {
+    steps <- list()
+    withCallingHandlers(
+      vlm_run_future(vlm, people, segments = 12),
+      progression = function(p) {
+        steps[[length(steps) + 1L]] <<- list(type = p$type, amount = p$amount)
+      }
+    )
+    types <- vapply(steps, `[[`, "", "type")
+    list(types = types, amount = sum(unlist(lapply(steps[types == "update"], `[[`, "amount"))))
+  }
+  # On one thread each segment ends on its own; ten hold persons, the two
+  # empty ones are not sent.
+  steps <- progress()
+  expect_identical(steps$types, c("initiate", rep("update", 10), "finish"))
+  # On threads segments end together, and the steps still count them all.
+  options(mc.cores = 4L)
+  steps <- progress()
+  expect_identical(steps$amount, 10)
+  expect_identical(steps$types[c(1, length(steps$types))], c("initiate", "finish"))
   expect_silent(vlm_run_future(vlm, people, segments = 3))
 })
 
@@ -395,4 +474,63 @@ test_that("a relative table folder is read from the caller's working folder", {
   on.exit(setwd(old), add = TRUE)
   vlm$input_data_folder <- "legacy_random"
   expect_identical(as.data.frame(vlm_run_future(vlm, people, segments = 3)), expected)
+})
+
+test_that("a persistent worker reads the tables once, and again when a file changes", {
+  # One worker process for every call (a multisession plan of one worker
+  # would run in this process).
+  worker <- future::makeClusterPSOCK(1L, rscript_libs = .libPaths())
+  on.exit(parallel::stopCluster(worker), add = TRUE)
+  local_plan(future::cluster, workers = worker)
+  folder <- tempfile("tables-")
+  dir.create(folder)
+  on.exit(unlink(folder, recursive = TRUE), add = TRUE)
+  file.copy(file.path(fixture_folder("legacy_random"), c("smok", "mort")), folder,
+            recursive = TRUE)
+  vlm <- run_engine("legacy_random")
+  vlm$input_data_folder <- folder
+  people <- varied_persons(20)
+  loads <- function() {
+    vlm_run_future(vlm, people, segments = 2, summarise = function(r) Velmora:::.vlm_table_loads(),
+                   combine = function(values) max(unlist(values)))
+  }
+  before <- one_machine(vlm, 2L)$runSimFromDataFrame(people)
+  expect_identical(as.data.frame(vlm_run_future(vlm, people, segments = 2)), before)
+  expect_identical(loads(), 1L)
+  expect_identical(loads(), 1L)
+
+  # Other probabilities of the same length, and the old modification time:
+  # only the checksum tells the file has changed.
+  cessation <- file.path(folder, "smok", "cessation.csv")
+  stamp <- file.info(cessation)[c("size", "mtime")]
+  writeLines(gsub("0.05", "0.35", readLines(cessation), fixed = TRUE), cessation)
+  Sys.setFileTime(cessation, stamp$mtime)
+  expect_identical(file.info(cessation)[c("size", "mtime")], stamp)
+  after <- one_machine(vlm, 2L)$runSimFromDataFrame(people)
+  expect_false(identical(after, before))
+  expect_identical(as.data.frame(vlm_run_future(vlm, people, segments = 2)), after)
+  expect_identical(loads(), 2L)
+})
+
+test_that("a process refuses tables that are not the files the run was started with", {
+  vlm <- run_engine("legacy_random")
+  paths <- Velmora:::.vlm_table_paths(vlm)
+  checksums <- Velmora:::.vlm_table_checksums(paths)
+  expect_s3_class(Velmora:::.vlm_tables_for(vlm, checksums), "vlm_tables")
+  other <- replace(checksums, "mortality", "0123456789abcdef0123456789abcdef")
+  expect_error(Velmora:::.vlm_tables_for(vlm, other), sprintf(paste(
+    "The mortality table this process reads (%s) is not the file the run was started with:",
+    "its checksum differs."), paths[["mortality"]]), fixed = TRUE)
+})
+
+test_that("summarise takes along the variables of the caller's session it uses", {
+  local_plan(future::multisession, workers = 2)
+  vlm <- run_engine("legacy_random")
+  assign("vlm_test_extra_rows", 100L, envir = globalenv())
+  on.exit(rm("vlm_test_extra_rows", envir = globalenv()), add = TRUE)
+  counted <- function(r) nrow(r) + vlm_test_extra_rows
+  environment(counted) <- globalenv()
+  expect_identical(vlm_run_future(vlm, varied_persons(10), segments = 4, summarise = counted,
+                                  combine = function(values) unlist(values)),
+                   c(103L, 103L, 102L, 102L))
 })

@@ -97,6 +97,9 @@ test_that("an error of a progress handler stops the run and leaves the engine us
 test_that("inside a run on future workers only the segments are counted", {
   local_progress_enabled()
   local_plan(future::sequential)
+  # A chunk runs on the cores the worker may use: on one, each segment ends on its own.
+  old <- options(mc.cores = 1L)
+  on.exit(options(old), add = TRUE)
   vlm <- run_engine("legacy_random")
   seen <- progress_of(vlm_run_future(vlm, varied_persons(100), segments = 4))
   expect_identical(seen$type, c("initiate", rep("update", 4), "finish"))
