@@ -7,12 +7,9 @@
 vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
                         age_groups = NULL, segments = "person", replicates = 1,
                         population = NULL, discount = NULL, discount_year = NULL,
-                        keep_replicates = FALSE) {
-  for (x in list(list(base, "base"), list(scenario, "scenario"))) {
-    if (!inherits(x[[1]], "Rcpp_VLMInterface")) {
-      stop(x[[2]], " must be a VLMInterface object (new(VLMInterface))", call. = FALSE)
-    }
-  }
+                        keep_replicates = FALSE, threads = NULL) {
+  .vlm_check_engine(base, "base")
+  .vlm_check_engine(scenario, "scenario")
   if (!is.data.frame(persons)) persons <- as.data.frame(persons)
   # The engine checks the persons as it runs; the person columns are looked
   # into only when a run fails, for a message naming the column and row (a
@@ -28,6 +25,7 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
   weights <- .vlm_person_weights(persons)
   scale <- .vlm_count_scale(weights, population, nrow(persons))
   discount <- .vlm_discount_rate(discount)
+  threads <- .vlm_thread_count(threads)
   if (!is.logical(keep_replicates) || length(keep_replicates) != 1L || is.na(keep_replicates)) {
     stop("keep_replicates must be TRUE or FALSE", call. = FALSE)
   }
@@ -51,7 +49,7 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
     counting <- .vlm_counting(persons, grid, group, windows, weights, scale)
     lapply(seq_len(replicates), function(r) {
       counts <- lapply(objects, function(vlm) {
-        .vlm_paired_counts(.vlm_replicate_engine(vlm, r), persons, segments, counting)
+        .vlm_paired_counts(.vlm_replicate_engine(vlm, r), persons, segments, counting, threads)
       })
       .vlm_compare_frame(counts[[1]], counts[[2]], years, discount, discount_year)
     })
@@ -238,14 +236,14 @@ vlm_compare <- function(base, scenario, persons, years = NULL, group = NULL,
 # Counts of one run of `vlm` with the comparison's segments, made by the
 # engine while it runs: on a future plan of several workers, a chunk of
 # consecutive segments in one engine run per job (only its counts travel
-# back), otherwise here on the engine's threads. The histories counted are
-# those of runSimFromDataFrame() with the same segments either way.
-.vlm_paired_counts <- function(vlm, persons, segments, counting) {
+# back), otherwise here on `threads` threads of the engine. The histories
+# counted are those of runSimFromDataFrame() with the same segments either way.
+.vlm_paired_counts <- function(vlm, persons, segments, counting, threads) {
   limbs <- if (future::nbrOfWorkers() > 1) {
     .vlm_future_counts(vlm, persons, segments, counting$layout)
   } else {
     count_segments(vlm, persons, segments, NA_real_, NA_real_, NA_real_,
-                   .vlm_thread_count(NULL), counting$layout)$limbs
+                   threads, counting$layout)$limbs
   }
   values <- finish_counts(limbs, counting$layout$unit) * counting$factor
   if (counting$whole) values <- as.integer(values)

@@ -2,12 +2,12 @@
 # first, instead of the address of the C++ object.
 
 format.Rcpp_VLMInterface <- function(x, ...) {
-  settings <- tryCatch(.vlm_engine_settings(x), error = function(e) NULL)
-  if (is.null(settings)) {
-    return(c("<VLMInterface> engine no longer available (restored from a saved session?)",
-             paste("  Create a new one: new(VLMInterface), or new(VLMInterface, config)",
-                   "from a saved list")))
+  if (!.vlm_engine_alive(x)) {
+    return(c(paste("<VLMInterface> engine no longer available: this object was saved and",
+                   "restored, and its native engine does not survive that"),
+             strwrap(.vlm_live_engine_advice, width = 78L, prefix = "  ")))
   }
+  settings <- .vlm_engine_settings(x)
   c(paste0("<VLMInterface> Velmora engine (core ", settings$core, ")"),
     paste0("  ", formatC(names(settings$lines), width = -max(nchar(names(settings$lines))) - 1L),
            settings$lines))

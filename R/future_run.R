@@ -100,9 +100,7 @@ vlm_run_future_fixed <- function(vlm, n, race, sex, cohort_year, segments = NULL
 # Returns the run's cigarettes-per-day format: `cpd`, or the object's.
 .vlm_check_run_arguments <- function(vlm, summarise, combine, attach_run_info, original_config,
                                      dataset = NULL, cpd = NULL) {
-  if (!inherits(vlm, "Rcpp_VLMInterface")) {
-    stop("vlm must be a VLMInterface object (new(VLMInterface))", call. = FALSE)
-  }
+  .vlm_check_engine(vlm)
   if (nzchar(vlm$output_file)) {
     stop("Runs on future workers return their results in memory: set vlm$output_file ",
          "to \"\" first", call. = FALSE)

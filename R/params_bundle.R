@@ -7,9 +7,7 @@
 
 load_params <- function(vlm, smok = NULL, mort = NULL, mort_type = c("acm", "ocm"),
                         refresh = FALSE) {
-  if (!inherits(vlm, "Rcpp_VLMInterface")) {
-    stop("vlm must be a VLMInterface object (new(VLMInterface))", call. = FALSE)
-  }
+  .vlm_check_engine(vlm)
   .vlm_check_source(smok, "smok")
   .vlm_check_source(mort, "mort")
   if (is.null(smok) && is.null(mort)) {

@@ -11,9 +11,7 @@
 
 vlm_scenario <- function(vlm, initiation = NULL, cessation = NULL, from_year = NULL,
                          name = NULL) {
-  if (!inherits(vlm, "Rcpp_VLMInterface")) {
-    stop("vlm must be a VLMInterface object (new(VLMInterface))", call. = FALSE)
-  }
+  .vlm_check_engine(vlm)
   .vlm_check_change(initiation, "initiation")
   .vlm_check_change(cessation, "cessation")
   if (is.null(initiation) && is.null(cessation)) {

@@ -76,12 +76,6 @@ vlm_cpd_runs <- function(result) {
 
 # ---- Arguments ----
 
-.vlm_check_engine <- function(vlm) {
-  if (!inherits(vlm, "Rcpp_VLMInterface")) {
-    stop("vlm must be a VLMInterface object (new(VLMInterface))", call. = FALSE)
-  }
-}
-
 # The threads of a run: the cores this process may use (which respects
 # cgroups, affinity, mc.cores and scheduler allocations) unless given.
 .vlm_thread_count <- function(threads) {

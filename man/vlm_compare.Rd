@@ -15,13 +15,13 @@
 vlm_compare(base, scenario, persons, years = NULL, group = NULL,
             age_groups = NULL, segments = "person", replicates = 1,
             population = NULL, discount = NULL, discount_year = NULL,
-            keep_replicates = FALSE)
+            keep_replicates = FALSE, threads = NULL)
 vlm_plot_compare(x, engine = c("base", "ggplot2"), main = NULL)
 }
 \arguments{
   \item{base, scenario}{\code{\link{VLMInterface}} objects. Neither is
     changed: each run has the comparison's segments, no output file and no
-    cigarettes-per-day texts, and runs on the cores this process may use.}
+    cigarettes-per-day texts, and runs on \code{threads} threads.}
   \item{persons}{Data frame with the columns \code{race}, \code{sex} and
     \code{birth_cohort}, as for \code{runSimFromDataFrame}, and optionally
     \code{weight}: how many people each simulated person stands for (finite
@@ -54,6 +54,11 @@ vlm_plot_compare(x, engine = c("base", "ggplot2"), main = NULL)
     the first of \code{years}.}
   \item{keep_replicates}{With \code{TRUE} the table of every replicate is
     kept in the attribute \code{replicate_values}.}
+  \item{threads}{The number of worker threads of the runs in this session,
+    as for \code{\link{vlm_simulate}}: by default the cores this process may
+    use (\code{parallelly::availableCores()}); \code{1} runs on the calling
+    thread. On a future plan of several workers each worker runs its chunk on
+    one thread. The threads never change the result.}
   \item{x}{The result of \code{vlm_compare}.}
   \item{engine}{\code{"base"} draws three panels with base graphics;
     \code{"ggplot2"} returns a ggplot with three facets (needs the
@@ -124,10 +129,9 @@ vlm_plot_compare(x, engine = c("base", "ggplot2"), main = NULL)
   \code{\link{vlm_run_future}} runs them, a chunk of consecutive segments
   per worker in one engine run that loads the tables once, and each chunk is
   counted where it ran, so only its exact counts travel back; the result is
-  the same as on one machine. Otherwise the segments run in this session on the engine's
-  threads (\code{\link{vlm_simulate}}, as many as
-  \code{parallelly::availableCores()} gives), with the tables loaded once
-  per run; the threads never change the result.
+  the same as on one machine. Otherwise the segments run in this session on
+  \code{threads} threads of the engine (\code{\link{vlm_simulate}}), with the
+  tables loaded once per run; the threads never change the result.
 
   \strong{Counts} follow the conventions of \link{vlm-results}: a status is
   the one at the end of the year. A person lives one life-year in every

@@ -47,11 +47,13 @@ struct Persons {
     std::vector<std::int32_t> race, sex, yearOfBirth;
 };
 
-// What a run makes, for comparison: the ages, the texts and the runs.
+// What a run makes, for comparison: the ages, the texts and the runs (and, not
+// compared, how many batches of texts or runs the sink was handed).
 struct Results {
     std::vector<std::int32_t> initiation, cessation, death;
     std::vector<std::string> texts;
     std::vector<CpdRun> runs;
+    std::size_t batches = 0;
     bool operator==(const Results& o) const {
         if (runs.size() != o.runs.size()) return false;
         for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -71,6 +73,7 @@ class TextStore final : public CpdTextStore {
     explicit TextStore(std::vector<std::string>& texts) : texts_(texts) {}
     void Store(const CpdKeyBatch& batch) override {
         if (!platform::IsMainThread()) offMain = true;
+        ++batches;
         std::vector<char> text(kCpdTextCapacity);
         for (const CpdKeyBatch::Entry& e : batch.Entries()) {
             texts_[e.row].assign(text.data(),
@@ -78,6 +81,7 @@ class TextStore final : public CpdTextStore {
         }
     }
     bool offMain = false;
+    std::size_t batches = 0;
 
   private:
     std::vector<std::string>& texts_;
@@ -108,6 +112,7 @@ Results RunInMemory(const RunPlan& plan, const RunInputs& inputs, CpdFormat form
     for (const auto& batch : sink.RunsInOrder()) {
         r.runs.insert(r.runs.end(), batch->runs.begin(), batch->runs.end());
     }
+    r.batches = store.batches + sink.RunsInOrder().size();
     return r;
 }
 
@@ -184,6 +189,42 @@ TEST(RunEngineThreads, HistoriesDependOnThePlanNotOnTheThreads) {
         for (const int threads : {1, 2, 3, 8}) {
             EXPECT_TRUE(RunInMemory(plan, Inputs(tables, persons), c.format, threads) == expected)
                 << threads << " threads";
+        }
+    }
+}
+
+// A segment hands its texts or runs over in batches of at most 2^14 texts (or
+// 2^17 key words) and 2^14 runs: segments with more texts or runs than that
+// hand over several batches before they end, which make the segment's texts
+// and runs in its order all the same.
+TEST(RunEngineThreads, SegmentsOfMoreSmokersThanABatchHoldGiveTheirHistoriesWhole) {
+    const SharedTables tables = FixtureTables();
+    const std::int64_t n = 90001, segments = 3;  // 30001, 30000 and 30000 persons
+    const std::size_t batchSize = std::size_t{1} << 14;
+    const Persons persons(static_cast<int>(n));
+    const RunPlan plan(n, segments, SubstreamRule::OffsetOverCount);
+    for (const CpdFormat format : {CpdFormat::Sparse, CpdFormat::Runs}) {
+        SCOPED_TRACE(CpdFormatName(format));
+        const Results expected =
+            StepByStep(tables, persons, segments, SubstreamRule::OffsetOverCount, format);
+        for (std::int64_t k = 0; k < segments; ++k) {
+            const SegmentSpan span = SegmentSpanOf(n, segments, k);
+            const auto inSpan = [&](std::int64_t row) {
+                return row >= span.offset && row < span.offset + span.count;
+            };
+            std::size_t staged = 0;
+            for (std::int64_t i = span.offset; i < span.offset + span.count; ++i) {
+                if (!expected.texts[i].empty()) ++staged;
+            }
+            for (const CpdRun& r : expected.runs) {
+                if (inSpan(r.row)) ++staged;
+            }
+            ASSERT_GT(staged, batchSize) << "segment " << k;
+        }
+        for (const int threads : {1, 3}) {
+            const Results got = RunInMemory(plan, Inputs(tables, persons), format, threads);
+            EXPECT_TRUE(got == expected) << threads << " threads";
+            EXPECT_GT(got.batches, static_cast<std::size_t>(segments)) << threads << " threads";
         }
     }
 }

@@ -131,6 +131,22 @@ test_that("weighted counts are the same bits on threads and on future workers", 
   expect_identical(do.call(vlm_compare, args), here)
 })
 
+test_that("the threads of a comparison, as vlm_simulate takes them, change nothing", {
+  local_params_cache()
+  list2env(tripled(90L), environment())  # base, scenario, persons
+  local_plan(future::sequential)
+  for (segments in list("person", 7)) {
+    args <- list(base, scenario, persons, years = 1955:1990, group = "sex", segments = segments)
+    one <- do.call(vlm_compare, c(args, threads = 1))
+    expect_identical(do.call(vlm_compare, c(args, threads = 3)), one)
+    expect_identical(do.call(vlm_compare, c(args, list(threads = NULL))), one)
+  }
+  for (threads in list(0, 1.5, NA, "2", c(1, 2))) {
+    expect_error(vlm_compare(base, scenario, persons, threads = threads),
+                 "threads must be one whole number from 1 to 2147483647", fixed = TRUE)
+  }
+})
+
 test_that("replicates draw on seeds whole streams apart, and their intervals hold the means", {
   local_params_cache()
   list2env(tripled(120L), environment())  # base, scenario, persons

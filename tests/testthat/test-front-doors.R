@@ -69,6 +69,34 @@ test_that("vlm_engine sets tables, seed, strategy, cpd format and cessation year
   }
 })
 
+test_that("an engine object saved and restored is refused at every door, and shows what it is", {
+  saved <- tempfile(fileext = ".rds")
+  saveRDS(new(VLMInterface), saved)
+  dead <- readRDS(saved)
+  live <- new(VLMInterface)
+  people <- persons(birth_cohort = 1960)
+  calls <- list(
+    vlm = quote(vlm_simulate(dead, people)), vlm = quote(vlm_simulate_cohort(dead, 3, 1960)),
+    vlm = quote(vlm_run_future(dead, people)),
+    vlm = quote(vlm_run_future_fixed(dead, 3, 0, 0, 1960)),
+    vlm = quote(vlm_scenario(dead, cessation = 2, from_year = 2000)),
+    vlm = quote(load_params(dead, smok = "a.zip")), vlm = quote(vlm_config(dead)),
+    vlm = quote(vlm_write_file(dead, people, tempfile())),
+    base = quote(vlm_compare(dead, live, people)),
+    scenario = quote(vlm_compare(live, dead, people)))
+  for (k in seq_along(calls)) {
+    message <- tryCatch(eval(calls[[k]]), error = conditionMessage)
+    expect_match(message, paste(names(calls)[k], "is an engine object that was saved and restored"),
+                 fixed = TRUE, label = deparse(calls[[k]]))
+    expect_match(message, "Make a new one with new(VLMInterface) or vlm_engine()", fixed = TRUE)
+  }
+  shown <- format(dead)
+  expect_match(shown[1], "engine no longer available", fixed = TRUE)
+  expect_match(paste(shown, collapse = " "), "vlm_reproduce() reruns", fixed = TRUE)
+  expect_identical(utils::capture.output(print(dead)), shown)
+  expect_identical(utils::capture.output(dead), shown)
+})
+
 test_that("vlm_config gives the settings, or those of the last run", {
   vlm <- run_engine("legacy_random")
   expect_identical(vlm_config(vlm)[-20], vlm$getConfig()[-20])
