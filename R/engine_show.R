@@ -3,8 +3,8 @@
 
 format.Rcpp_VLMInterface <- function(x, ...) {
   if (!.vlm_engine_alive(x)) {
-    return(c(paste("<VLMInterface> engine no longer available: this object was saved and",
-                   "restored, and its native engine does not survive that"),
+    return(c(paste("<VLMInterface> engine no longer available (saved and restored: its",
+                   "native engine is gone)"),
              strwrap(.vlm_live_engine_advice, width = 78L, prefix = "  ")))
   }
   settings <- .vlm_engine_settings(x)

@@ -225,9 +225,13 @@
   immediate-cessation year when one is set.
   \code{format(vlm)} returns these lines as a character vector (its further
   arguments are not used). An object
-  restored with \code{readRDS()} or from a saved workspace has lost its
-  engine and says so; build a new one from a configuration list saved with
-  \code{getConfig()}.
+  restored with \code{readRDS()}, from a saved workspace or sent to another
+  R process has lost its engine and says so; the package's functions that
+  take an engine (\code{vlm_simulate()}, \code{vlm_compare()},
+  \code{vlm_scenario()}, \code{load_params()} and the others) refuse it
+  with a message saying so. Build a new one from a configuration list saved
+  with \code{getConfig()} or \code{vlm_config()}, or rerun a run saved with
+  \code{vlm_run_record()} by \code{vlm_reproduce()}.
 }
 \section{Docstrings}{
   The one-line docstrings that R shows for the methods and properties (for
