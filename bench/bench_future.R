@@ -53,6 +53,12 @@ seconds_of <- function(expr) system.time(expr)[["elapsed"]]
 # launched (the preparation on the caller) and until its last one was.
 timed_with_prep <- function(expr) {
   mark <- new.env()
+  # An older version has no launch function to trace: its preparation is not timed.
+  if (!exists(".vlm_launch", envir = asNamespace("Velmora"), inherits = FALSE)) {
+    start <- proc.time()[[3]]
+    force(expr)
+    return(c(seconds = proc.time()[[3]] - start, prep = NA, launched = NA))
+  }
   suppressMessages(trace(".vlm_launch", print = FALSE, where = asNamespace("Velmora"),
                          tracer = bquote(if (is.null(.(mark)$first)) {
                            assign("first", proc.time()[[3]], envir = .(mark))

@@ -9,7 +9,7 @@ set -eu
 PACKAGES="g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 clang-14 libclang-rt-14-dev llvm-14 \
 r-base-dev r-cran-rcpp r-cran-testthat r-cran-survival r-cran-codetools r-cran-knitr r-cran-markdown \
-r-cran-future r-cran-parallelly r-cran-progressr r-cran-future.batchtools r-cran-batchtools \
+r-cran-future r-cran-future.apply r-cran-parallelly r-cran-progressr r-cran-future.batchtools r-cran-batchtools \
 r-cran-jsonlite \
 qpdf zip unzip clang-format r-cran-lintr \
 r-cran-ggplot2 r-cran-tibble r-cran-data.table r-cran-pkgdown chromium"
